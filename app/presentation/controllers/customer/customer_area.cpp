@@ -82,9 +82,9 @@ QCoro::Task<> CustomerArea::reloadQuietly(QCoro::Task<> reload, const char *what
     }
 }
 
-void CustomerArea::notifyShop(NotificationMessage message)
+void CustomerArea::notifyShop(supabase::Client *client, NotificationMessage message)
 {
-    kit::spawn(NotificationController::send(std::move(message)), "notifying a shop");
+    kit::spawn(NotificationController::send(client, std::move(message)), "notifying a shop");
 }
 
 QString CustomerArea::customerName()

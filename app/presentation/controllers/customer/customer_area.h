@@ -74,8 +74,8 @@ protected:
 
     // After a procedure's change stood, a failing reload is only logged: the operation succeeded.
     static QCoro::Task<> reloadQuietly(QCoro::Task<> reload, const char *what);
-    // Tells a shop, in the background, of what the customer just did.
-    static void notifyShop(NotificationMessage message);
+    // Tells a shop, in the background and over the customer's `client`, of what the customer just did.
+    static void notifyShop(supabase::Client *client, NotificationMessage message);
     // The signed-in customer's name for notification texts; "" when unknown.
     static QString customerName();
 

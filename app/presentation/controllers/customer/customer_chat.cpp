@@ -73,11 +73,13 @@ QCoro::Task<> CustomerChat::markChatRead(QString shopId)
 QCoro::Task<> CustomerChat::sendMessage(QString shopId, std::optional<QString> content,
                                         std::optional<QString> imageUrl)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = clientOrNull();
     const QString uid = _customerId();
     co_await m_chatRepo()->send(shopId, uid, uid, content, imageUrl);
     // The channel brings the new row back; no reload here.
-    notifyShop(notification_catalogue::customerMessage(shopId, customerName(), content.value_or(QString()),
-                                                       imageUrl.has_value()));
+    notifyShop(sender, notification_catalogue::customerMessage(
+                           shopId, customerName(), content.value_or(QString()), imageUrl.has_value()));
 }
 
 QCoro::Task<CustomerShopLog> CustomerChat::getShopLog(QString shopId)

@@ -59,12 +59,14 @@ QCoro::Task<> CustomerDebts::loadDebtRequests()
 
 QCoro::Task<> CustomerDebts::respondDebtRequest(DebtRequestModel request, bool approve)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = clientOrNull();
     const kit::Guard self(this);
     const std::optional<QString> answered = co_await m_booksRepo()->respondDebtRequest(request.id(), approve);
     const QString shopId = answered.value_or(request.shopId());
     const QString name = customerName();
-    notifyShop(approve ? notification_catalogue::debtApproved(shopId, name, request.amount())
-                       : notification_catalogue::debtRejected(shopId, name, request.amount()));
+    notifyShop(sender, approve ? notification_catalogue::debtApproved(shopId, name, request.amount())
+                               : notification_catalogue::debtRejected(shopId, name, request.amount()));
     if (!self)
         co_return;
     // The answer stands once the procedure succeeded; the lists catch up on the next reload.
@@ -108,6 +110,8 @@ QCoro::Task<> CustomerDebts::submitPaymentProof(QString bank, QString bankPhone,
                                                 std::optional<QString> orderId, QString file, QString shopId,
                                                 Decimal amount, PaymentKind type, QUuid requestKey)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = clientOrNull();
     const kit::Guard self(this);
     const QString uid = _customerId();
     // A receipt uploaded before a failed insert stays in storage.
@@ -117,10 +121,10 @@ QCoro::Task<> CustomerDebts::submitPaymentProof(QString bank, QString bankPhone,
     co_await m_booksRepo()->submitPaymentProof(
         {shopId, orderId, type, bank, bankPhone, imageUrl, amount, requestKey});
     const QString name = customerName();
-    notifyShop(
-        type == PaymentKind::Order
-            ? notification_catalogue::newTransferOrder(shopId, orderId.value_or(QString()), name, amount)
-            : notification_catalogue::paymentProof(shopId, name, amount));
+    notifyShop(sender, type == PaymentKind::Order
+                           ? notification_catalogue::newTransferOrder(shopId, orderId.value_or(QString()),
+                                                                      name, amount)
+                           : notification_catalogue::paymentProof(shopId, name, amount));
     if (!self)
         co_return;
     co_await loadMyPayments();

@@ -170,6 +170,8 @@ QCoro::Task<std::optional<Failure>> CustomerMemberships::leaveShop(QString shopI
 
 QCoro::Task<bool> CustomerMemberships::requestCreditBook(QString shopId)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = clientOrNull();
     const kit::Guard self(this);
     try {
         co_await m_membershipsRepo()->requestCreditBook(shopId);
@@ -177,7 +179,7 @@ QCoro::Task<bool> CustomerMemberships::requestCreditBook(QString shopId)
         qCDebug(lcCustomer, "asking for a credit book failed: %s", e.what());
         co_return false;
     }
-    notifyShop(notification_catalogue::creditOpenRequest(shopId, customerName()));
+    notifyShop(sender, notification_catalogue::creditOpenRequest(shopId, customerName()));
     if (!self)
         co_return true;
     co_await reloadQuietly(loadCreditRequests(), "reloading the credit requests");

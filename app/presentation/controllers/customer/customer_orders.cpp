@@ -109,6 +109,8 @@ void CustomerOrders::forgetDraft()
 
 QCoro::Task<> CustomerOrders::placeOrder(SalePayment paymentKind)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = clientOrNull();
     if (!m_context.cart->activeShop() || m_context.cart->cart().isEmpty())
         co_return;
     if (paymentKind != SalePayment::Debt) {
@@ -129,7 +131,7 @@ QCoro::Task<> CustomerOrders::placeOrder(SalePayment paymentKind)
             m_orderKey.forDraft(QJsonArray{m_context.cart->_cartFingerprint(), salePaymentName(paymentKind)});
         const QString orderId = co_await m_ordersRepo()->place(shop.id(), m_context.cart->_orderLines(),
                                                                m_context.cart->cartNote(), paymentKind, key);
-        notifyShop(notification_catalogue::newCreditOrder(shop.id(), orderId, customerName(), total));
+        notifyShop(sender, notification_catalogue::newCreditOrder(shop.id(), orderId, customerName(), total));
         if (!self)
             co_return;
         m_context.cart->clearCart();
@@ -417,6 +419,8 @@ void CustomerOrders::sendProofFor(const OrderModel &order)
 
 QCoro::Task<bool> CustomerOrders::confirmDelivery(QString orderId)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = clientOrNull();
     const kit::Guard self(this);
     try {
         const std::optional<QString> shopId = co_await m_ordersRepo()->confirmDelivery(orderId);
@@ -424,7 +428,7 @@ QCoro::Task<bool> CustomerOrders::confirmDelivery(QString orderId)
             co_return true;
         co_await reloadQuietly(loadMyOrders(), "reloading the orders after a delivery");
         if (shopId)
-            notifyShop(notification_catalogue::orderCompleted(*shopId, orderId));
+            notifyShop(sender, notification_catalogue::orderCompleted(*shopId, orderId));
         co_return true;
     } catch (const std::exception &e) {
         if (self)

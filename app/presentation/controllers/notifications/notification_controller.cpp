@@ -219,12 +219,13 @@ QCoro::Task<> NotificationController::_maybeSessionCheck(NotificationChange chan
         co_await auth->logout();
 }
 
-QCoro::Task<> NotificationController::send(QString userId, QString type, QString title, QString body,
-                                           QVariantMap data)
+QCoro::Task<> NotificationController::send(QPointer<supabase::Client> client, QString userId, QString type,
+                                           QString title, QString body, QVariantMap data)
 {
     try {
-        // Senders are the role's controllers, all on the client start-up made.
-        NotificationsRepository repository(SupabaseService::instance().client());
+        if (!client)
+            throw std::logic_error("a notice was sent without a backend client");
+        NotificationsRepository repository(*client);
         co_await repository.notify(userId, type, title, body, QJsonObject::fromVariantMap(data));
     } catch (const std::exception &failure) {
         qCDebug(lcNotify) << "notify" << type << "not sent:" << failure.what();
@@ -233,8 +234,8 @@ QCoro::Task<> NotificationController::send(QString userId, QString type, QString
     }
 }
 
-QCoro::Task<> NotificationController::send(NotificationMessage message)
+QCoro::Task<> NotificationController::send(QPointer<supabase::Client> client, NotificationMessage message)
 {
-    co_await send(std::move(message.userId), std::move(message.type), std::move(message.title),
-                  std::move(message.body), std::move(message.data));
+    co_await send(std::move(client), std::move(message.userId), std::move(message.type),
+                  std::move(message.title), std::move(message.body), std::move(message.data));
 }

@@ -51,10 +51,11 @@ public:
     // The open channel (tests).
     supabase::RealtimeChannel *channel() const { return m_channel; }
 
-    // Asks the "notify" server function to store the notification for its recipient. Never fails:
-    // a refused or failed notice must not undo the sender's operation.
-    static QCoro::Task<> send(QString userId, QString type, QString title, QString body, QVariantMap data);
-    static QCoro::Task<> send(NotificationMessage message);
+    // Asks the "notify" server function, over the sender's `client`, to store the notification for
+    // its recipient. Never fails: a refused or failed notice must not undo the sender's operation.
+    static QCoro::Task<> send(QPointer<supabase::Client> client, QString userId, QString type, QString title,
+                              QString body, QVariantMap data);
+    static QCoro::Task<> send(QPointer<supabase::Client> client, NotificationMessage message);
 
 private:
     void _subscribe();

@@ -151,11 +151,14 @@ QCoro::Task<> ShopChat::markChatRead(QString customerId)
 QCoro::Task<> ShopChat::sendMessage(QString customerId, std::optional<QString> content,
                                     std::optional<QString> imageUrl)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = m_shop.backendOrNull();
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await m_chatRepo()->send(shopId, customerId, shopId, content, imageUrl);
     const QString name = self ? shopNameOf(self->m_shop.shop()) : QString();
-    kit::spawn(NotificationController::send(notification_catalogue::shopMessage(
-                   customerId, shopId, name, content.value_or(QString()), imageUrl.has_value())),
+    kit::spawn(NotificationController::send(
+                   sender, notification_catalogue::shopMessage(
+                               customerId, shopId, name, content.value_or(QString()), imageUrl.has_value())),
                "chat message notification");
 }

@@ -27,9 +27,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void sendCreditNotice(NotificationMessage message)
+void sendCreditNotice(supabase::Client *client, NotificationMessage message)
 {
-    kit::spawn(NotificationController::send(std::move(message)), "credit book notification");
+    kit::spawn(NotificationController::send(client, std::move(message)), "credit book notification");
 }
 
 } // namespace
@@ -74,6 +74,8 @@ void ShopClients::dropCreditRequests(const QString &customerId, bool closing)
 QCoro::Task<> ShopClients::approveCreditRequest(QString customerId, Decimal limit,
                                                 std::optional<QDate> expiry)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = m_shop.backendOrNull();
     const std::optional<QString> requestId = pendingCreditRequestId(customerId);
     if (!requestId)
         throw std::runtime_error("no_request");
@@ -83,12 +85,14 @@ QCoro::Task<> ShopClients::approveCreditRequest(QString customerId, Decimal limi
     if (!self)
         co_return;
     self->dropCreditRequests(customerId, false);
-    sendCreditNotice(notification_catalogue::creditOpened(customerId, shopId, self->shopName()));
+    sendCreditNotice(sender, notification_catalogue::creditOpened(customerId, shopId, self->shopName()));
     co_await roles::awaitAllSettled(roles::taskList(self->refreshClients({customerId})));
 }
 
 QCoro::Task<> ShopClients::rejectCreditRequest(QString customerId)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = m_shop.backendOrNull();
     const std::optional<QString> requestId = pendingCreditRequestId(customerId);
     if (!requestId)
         throw std::runtime_error("no_request");
@@ -98,11 +102,13 @@ QCoro::Task<> ShopClients::rejectCreditRequest(QString customerId)
     const QString name = self ? self->shopName() : QString();
     if (self)
         self->dropCreditRequests(customerId, false);
-    sendCreditNotice(notification_catalogue::creditRejected(customerId, name));
+    sendCreditNotice(sender, notification_catalogue::creditRejected(customerId, name));
 }
 
 QCoro::Task<> ShopClients::resolveCloseRequest(QString customerId, bool approve)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = m_shop.backendOrNull();
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await m_booksRepo()->resolveCloseRequest(shopId, customerId, approve, kit::Clock::current().now());
@@ -111,15 +117,17 @@ QCoro::Task<> ShopClients::resolveCloseRequest(QString customerId, bool approve)
         self->dropCreditRequests(customerId, true);
     // Told even when no row matched: the shop's answer is what the customer waits for.
     if (!approve)
-        sendCreditNotice(notification_catalogue::closeLedgerRejected(customerId, shopId, name));
+        sendCreditNotice(sender, notification_catalogue::closeLedgerRejected(customerId, shopId, name));
 }
 
 QCoro::Task<> ShopClients::disableCredit(QString customerId)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = m_shop.backendOrNull();
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await m_booksRepo()->disableCredit(customerId);
-    sendCreditNotice(notification_catalogue::creditDisabled(customerId, shopId));
+    sendCreditNotice(sender, notification_catalogue::creditDisabled(customerId, shopId));
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->refreshClients({customerId})));
 }
@@ -158,21 +166,25 @@ QCoro::Task<> ShopClients::logCustomerEvent(QString customerId, QString type,
 
 QCoro::Task<> ShopClients::addDebt(QString customerId, Decimal amount, std::optional<QString> description)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = m_shop.backendOrNull();
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await m_booksRepo()->requestDebt(shopId, customerId, amount, description);
     sendCreditNotice(
-        notification_catalogue::debtRequest(customerId, self ? self->shopName() : QString(), amount));
+        sender, notification_catalogue::debtRequest(customerId, self ? self->shopName() : QString(), amount));
 }
 
 QCoro::Task<> ShopClients::recordManualPayment(QString customerId, Decimal amount,
                                                std::optional<QString> description, QUuid requestKey)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = m_shop.backendOrNull();
     m_shop.shopId();
     const kit::Guard self(this);
     const Decimal deducted = co_await m_booksRepo()->settleDebt(customerId, amount, description, requestKey);
     if (deducted > 0)
-        sendCreditNotice(notification_catalogue::debtDeducted(customerId, deducted));
+        sendCreditNotice(sender, notification_catalogue::debtDeducted(customerId, deducted));
     if (self)
         co_await self->reloadBalances({customerId});
 }
@@ -208,6 +220,8 @@ QCoro::Task<QList<OrderModel>> ShopClients::getCustomerOrders(QString customerId
 // Ending an app client's membership.
 QCoro::Task<std::optional<Failure>> ShopClients::removeClient(QString customerId)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = m_shop.backendOrNull();
     m_shop.shopId();
     const kit::Guard self(this);
     try {
@@ -221,7 +235,8 @@ QCoro::Task<std::optional<Failure>> ShopClients::removeClient(QString customerId
     self->dropClient(customerId);
     co_await roles::awaitAllSettled(roles::taskList(self->m_shop.ordersArea().loadOrders()));
     const QString name = self ? self->shopName() : QString();
-    kit::spawn(NotificationController::send(notification_catalogue::removedFromShop(customerId, name)),
-               "removal notification");
+    kit::spawn(
+        NotificationController::send(sender, notification_catalogue::removedFromShop(customerId, name)),
+        "removal notification");
     co_return std::nullopt;
 }

@@ -19,9 +19,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void sendOrderNotice(NotificationMessage message)
+void sendOrderNotice(supabase::Client *client, NotificationMessage message)
 {
-    kit::spawn(NotificationController::send(std::move(message)), "order notification");
+    kit::spawn(NotificationController::send(client, std::move(message)), "order notification");
 }
 
 } // namespace
@@ -46,6 +46,8 @@ QCoro::Task<> ShopOrders::acceptOrder(QString orderId, int prepMinutes)
 
 QCoro::Task<> ShopOrders::rejectOrder(QString orderId, QString reason)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = m_shop.backendOrNull();
     m_shop.shopId();
     const kit::Guard self(this);
     const std::optional<QString> customerId = co_await m_ordersRepo()->reject(orderId, reason);
@@ -53,11 +55,13 @@ QCoro::Task<> ShopOrders::rejectOrder(QString orderId, QString reason)
         co_return;
     co_await roles::awaitAllSettled(roles::taskList(reloadHeld()));
     if (customerId)
-        sendOrderNotice(notification_catalogue::orderRejected(*customerId, orderId, reason));
+        sendOrderNotice(sender, notification_catalogue::orderRejected(*customerId, orderId, reason));
 }
 
 QCoro::Task<> ShopOrders::returnOrder(QString orderId, QString reason)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = m_shop.backendOrNull();
     m_shop.shopId();
     const kit::Guard self(this);
     const std::optional<QString> customerId = co_await m_ordersRepo()->shopReturn(orderId, reason);
@@ -68,7 +72,7 @@ QCoro::Task<> ShopOrders::returnOrder(QString orderId, QString reason)
         reloadHeld(), m_shop.stockArea().reloadHeld(),
         m_shop.clientsArea().refreshClients(customerId ? QStringList{*customerId} : QStringList())));
     if (customerId)
-        sendOrderNotice(notification_catalogue::orderReturned(*customerId, orderId, reason));
+        sendOrderNotice(sender, notification_catalogue::orderReturned(*customerId, orderId, reason));
 }
 
 QCoro::Task<> ShopOrders::updateOrderStatus(QString orderId)
@@ -181,11 +185,12 @@ QCoro::Task<> ShopOrders::sweepFromBackend()
 void ShopOrders::notifyCustomerOfStatus(const QString &customerId, const QString &orderId,
                                         const QString &status, int prepMinutes)
 {
+    supabase::Client *sender = m_shop.backendOrNull();
     const OrderStatus reached = parseOrderStatus(status);
     if (reached == OrderStatus::Preparing)
-        sendOrderNotice(notification_catalogue::orderPreparing(customerId, orderId, prepMinutes));
+        sendOrderNotice(sender, notification_catalogue::orderPreparing(customerId, orderId, prepMinutes));
     else if (reached == OrderStatus::Ready)
-        sendOrderNotice(notification_catalogue::orderReady(customerId, orderId));
+        sendOrderNotice(sender, notification_catalogue::orderReady(customerId, orderId));
 }
 
 QCoro::Task<> ShopOrders::returnOfflineOrder(QString orderId)

@@ -221,7 +221,8 @@ void ShopProofs::notifyPaymentResult(const PaymentProofModel &proof, bool confir
     const NotificationMessage message =
         confirmed ? notification_catalogue::paymentConfirmed(proof.customerId(), proof.isOrder())
                   : notification_catalogue::paymentRejected(proof.customerId(), proof.isOrder());
-    kit::spawn(NotificationController::send(message), "payment decision notification");
+    kit::spawn(NotificationController::send(m_shop.backendOrNull(), message),
+               "payment decision notification");
 }
 
 QCoro::Task<std::optional<PaymentProofModel>> ShopProofs::orderProof(QString orderId)

@@ -211,6 +211,8 @@ QCoro::Task<> ShopStock::restoreStock(QString productId, std::optional<QDate> ex
 
 QCoro::Task<> ShopStock::notifyCustomersNewProduct(QString nameAr, QString nameFr, QString productId)
 {
+    // Read before any wait: the notice still goes out when the area is gone by then.
+    const QPointer<supabase::Client> sender = m_shop.backendOrNull();
     const QString shopId = m_shop.shopId();
     const QString name = shopNameOf(m_shop.shop());
     // Former members are told too: the membership's state is not filtered.
@@ -218,7 +220,7 @@ QCoro::Task<> ShopStock::notifyCustomersNewProduct(QString nameAr, QString nameF
     std::vector<QCoro::Task<>> sends;
     for (const QString &customerId : customerIds) {
         sends.push_back(NotificationController::send(
-            notification_catalogue::newProduct(customerId, shopId, productId, name, nameAr, nameFr)));
+            sender, notification_catalogue::newProduct(customerId, shopId, productId, name, nameAr, nameFr)));
     }
     co_await roles::awaitAllSettled(std::move(sends));
 }
