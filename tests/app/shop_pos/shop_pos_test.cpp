@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QTcpServer>
 
 namespace shoppos {
 namespace {
@@ -344,6 +347,52 @@ TEST_F(ShopPosTest, ScanningAClientTakesTheTextAfterTheLastColon)
     EXPECT_FALSE(sell->anonymous());
     EXPECT_NE(sell->findChild<QPushButton *>("posAnonymous"), nullptr);
     EXPECT_EQ(sell->mode(), SalePayment::Cash);
+}
+
+// Codes scanned while the lists are not held yet and the network is gone: the read that would find
+// the code fails, and the message says the network, in the interface language, instead of the
+// general error a stranger's code gets (or "not found" for a product).
+TEST_F(ShopPosTest, ACustomerCodeScannedWithoutTheNetworkSaysSo)
+{
+    registry.remove<ShopController>(true);
+    startController(false);
+    ASSERT_FALSE(controller->hasRead(ShopList::Clients));
+    // A port nobody listens on, as the proxy of every request: each one is refused at once.
+    quint16 deadPort = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        deadPort = closed.serverPort();
+    }
+    const QNetworkProxy previous = client->network()->proxy();
+    client->network()->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadPort));
+    const struct
+    {
+        QString language;
+        QString text;
+    } cases[] = {{"fr", "Pas de connexion Internet. Vérifiez votre connexion et réessayez."},
+                 {"ar", "لا يوجد اتصال بالإنترنت، تحقق من اتصالك ثم حاول مجدداً"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        language(c.language);
+        ShopSellScreen *sell = open();
+        ASSERT_NE(sell, nullptr);
+        bars.clear();
+        scanner->next = "KVCUST:" + customer.id;
+        click(sell->findChild<QPushButton *>("posScanClient"));
+        ASSERT_TRUE(waitFor([&] { return sell->client().has_value() || !bars.isEmpty(); }));
+        EXPECT_FALSE(sell->client().has_value());
+        EXPECT_EQ(lastBar(), c.text);
+        // A product's code cannot be looked up without the products: not "not found" either.
+        bars.clear();
+        scanner->next = QStringLiteral("KG-1");
+        click(sell->findChild<QPushButton *>("posScanProduct"));
+        ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+        EXPECT_EQ(lastBar(), c.text);
+        EXPECT_TRUE(sell->lines().isEmpty());
+        leave();
+    }
+    client->network()->setProxy(previous);
 }
 
 TEST_F(ShopPosTest, LinesFollowTheLiveProductList)

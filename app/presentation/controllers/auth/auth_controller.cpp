@@ -197,6 +197,7 @@ void AuthController::_captureLockout(const std::exception_ptr &error)
         if (time.isValid())
             lockedUntil = time.toLocalTime();
     } catch (...) {
+        // Any other failure carries no lock-out time; the caller shows the failure itself.
     }
 }
 
@@ -354,6 +355,7 @@ QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QStrin
                         co_await attachPhoto(backend(), *current, user, *photo))
                     user = *withPhoto;
             } catch (...) {
+                // Not said: the account stands, and the profile offers to set the photo again.
             }
             if (!self)
                 co_return;
@@ -590,9 +592,11 @@ QCoro::Task<> AuthController::_askTerms()
     try {
         co_await authService().acceptTerms();
     } catch (...) {
+        // Nothing shown: the profile still lacks the acceptance, so the next landing asks again.
     }
     try {
         co_await refreshUser();
     } catch (...) {
+        // The profile held stays; the next landing or refresh reads it again.
     }
 }

@@ -146,6 +146,8 @@ QCoro::Task<> AuthController::setLanguage(QString language)
         if (self && _isSessionUser(user))
             currentUser = user;
     } catch (...) {
+        // Not said: the interface and the profile held here speak the new language already; only the
+        // backend's notices keep the old one until the next session's entry writes it again.
     }
 }
 
