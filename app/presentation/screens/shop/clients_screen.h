@@ -65,11 +65,11 @@ public:
     // Whether `name` matches the search text: trimmed and lower-cased, contained in the name.
     static bool matches(const QString &query, const QString &name);
 
+private:
     QCoro::Task<> _scanClient();
     QCoro::Task<> _flashCard(QString customerId);
     QCoro::Task<> _addOffline();
 
-private:
     QWidget *buildTabBar(const AppLocalizations &l);
     QWidget *buildAppTab(const AppLocalizations &l);
     QWidget *buildOfflineTab(const AppLocalizations &l);
