@@ -1,6 +1,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 
 #include "l10n/texts_auth.h"
+#include "presentation/controllers/auth/account_settings.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 
 #include "data/repositories/accounts_repository.h"
@@ -65,7 +66,7 @@ int AuthController::lockoutMinutes(const QDateTime &now, const QDateTime &locked
 
 AuthController::AuthController(supabase::Client *backend, QObject *parent)
     : kit::Controller(parent), m_backend(backend), m_supabase(std::make_unique<SupabaseService>(backend)),
-      m_auth(std::make_unique<AuthService>(*m_supabase))
+      m_auth(std::make_unique<AuthService>(*m_supabase)), m_settings(std::make_unique<AccountSettings>(*this))
 {}
 
 AuthController::~AuthController() = default;
