@@ -18,6 +18,15 @@
 #include <QPushButton>
 #include <QTest>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct ShopPaymentCard::ForTests
+{
+    template<typename... A> static decltype(auto) confirm(ShopPaymentCard *self, A &&...a)
+    {
+        return self->_confirm(std::forward<A>(a)...);
+    }
+};
+
 namespace chattest {
 namespace {
 
@@ -166,7 +175,7 @@ TEST_F(PaymentsScreenTest, ADoubleTapConfirmsOnceAndDeducts)
     ASSERT_NE(pending, nullptr);
     pending->confirmButton()->click();
     pending->confirmButton()->click();
-    kit::spawn(pending->_confirm(), "second tap");
+    kit::spawn(ShopPaymentCard::ForTests::confirm(pending), "second tap");
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.last().second, QStringLiteral("Paiement confirmé"));
     servicetest::settle(client.get());

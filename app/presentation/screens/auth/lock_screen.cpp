@@ -147,6 +147,7 @@ QCoro::Task<> LockScreen::verify()
                 showPin();
             co_return;
         } catch (...) {
+            // The PIN is offered below; a sign-in with it says what fails (the network, the account).
         }
     }
     if (self)

@@ -26,8 +26,9 @@ public:
         QString text;
         QColor colour;
     };
-    static Badge _statusBadge(OrderStatus status, bool isCredit, bool arabic);
-    static Badge _statusBadge(const QString &status, bool isCredit, bool arabic);
+
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
 
 signals:
     void openRequested();
@@ -36,6 +37,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    static Badge _statusBadge(OrderStatus status, bool isCredit, bool arabic);
+    static Badge _statusBadge(const QString &status, bool isCredit, bool arabic);
+
     OrderModel m_order;
     QLabel *m_badge;
     QLabel *m_reason = nullptr;

@@ -295,12 +295,12 @@ void CustomerStatsScreen::rebuildCharts()
         labels.append(range.label);
     const QList<OrderModel> merged =
         CustomerStats::mergedOrders(m_controller->myOrders(), m_controller->orderHistory());
-    const QList<double> orders = chartCounts(ranges, CustomerStats::_allOrderDates(merged));
-    const QList<double> debts = CustomerStats::_sumDebts(ranges, m_controller->debts());
+    const QList<double> orders = chartCounts(ranges, CustomerStats::allOrderDates(merged));
+    const QList<double> debts = CustomerStats::sumDebts(ranges, m_controller->debts());
     m_ordersChart->setBars(labels, orders);
-    m_ordersDelta->setDelta(CustomerStats::_lastPeriodDelta(orders));
+    m_ordersDelta->setDelta(CustomerStats::lastPeriodDelta(orders));
     m_debtsChart->setBars(labels, debts);
-    m_debtsDelta->setDelta(CustomerStats::_lastPeriodDelta(debts));
+    m_debtsDelta->setDelta(CustomerStats::lastPeriodDelta(debts));
 }
 
 void CustomerStatsScreen::rebuildRankings()
@@ -318,11 +318,11 @@ void CustomerStatsScreen::rebuildRankings()
     const AppLocalizations &l = AppLocalizations::current();
     const bool arabic = !l.isFrench();
     const QDateTime now = kit::Clock::current().now();
-    const QList<OrderModel> completed = CustomerStats::_completedOrders(
+    const QList<OrderModel> completed = CustomerStats::completedOrders(
         CustomerStats::mergedOrders(m_controller->myOrders(), m_controller->orderHistory()));
 
     QList<RankRow> spending;
-    const QList<CustomerStats::ShopSpending> shops = CustomerStats::_spendingByShop(completed).mid(0, 5);
+    const QList<CustomerStats::ShopSpending> shops = CustomerStats::spendingByShop(completed).mid(0, 5);
     for (const CustomerStats::ShopSpending &shop : shops) {
         const Decimal first = shops.first().amount;
         spending.append({shop.shopName,
@@ -335,7 +335,7 @@ void CustomerStatsScreen::rebuildRankings()
     }
 
     QList<RankRow> products;
-    const QList<CustomerStats::ProductCount> counts = CustomerStats::_topProducts(completed, arabic);
+    const QList<CustomerStats::ProductCount> counts = CustomerStats::topProducts(completed, arabic);
     for (const CustomerStats::ProductCount &product : counts) {
         const QString times = QString::number(product.count) + Texts::multiplicationSign(l);
         products.append(
@@ -344,7 +344,7 @@ void CustomerStatsScreen::rebuildRankings()
 
     QList<RankRow> aging;
     const QList<CustomerStats::DebtAge> ages =
-        CustomerStats::_debtAging(m_controller->memberships(), m_controller->debts(), now).mid(0, 5);
+        CustomerStats::debtAging(m_controller->memberships(), m_controller->debts(), now).mid(0, 5);
     for (const CustomerStats::DebtAge &age : ages) {
         const int first = ages.first().days;
         const QString days = QString::number(age.days);

@@ -21,12 +21,13 @@ public:
     bool isEditable() const { return m_editTitle.has_value(); }
 
     QCoro::Task<> load();
-    QCoro::Task<> _openDialog();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QCoro::Task<> _openDialog();
+
     QString m_type;
     QString m_targetId;
     std::optional<QString> m_editTitle;
