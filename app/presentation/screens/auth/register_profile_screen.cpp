@@ -11,7 +11,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
-#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
 #include "presentation/widgets/common/text_input_formatter.h"
 #include "routes/route_arguments.h"

@@ -14,8 +14,8 @@
 #include "presentation/widgets/common/fake_products_sheet.h"
 #include "presentation/widgets/common/impersonated_shop_sheet.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/rating_stars.h"
-#include "presentation/widgets/common/report_sheet.h"
+#include "presentation/screens/shared/rating_stars.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"

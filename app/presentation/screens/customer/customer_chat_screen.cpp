@@ -12,7 +12,7 @@
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
 #include "presentation/screens/shared/chat_screen_parts.h"
 #include "presentation/widgets/common/chat_composer.h"
-#include "presentation/widgets/common/conversation_view.h"
+#include "presentation/screens/shared/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "routes/route_arguments.h"
 

@@ -19,7 +19,7 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
-#include "presentation/widgets/common/rating_dialog.h"
+#include "presentation/screens/shared/rating_dialog.h"
 
 #include "kit/guard.h"
 #include "kit/lazy_list.h"

@@ -21,8 +21,8 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/rating_dialog.h"
-#include "presentation/widgets/common/rating_stars.h"
+#include "presentation/screens/shared/rating_dialog.h"
+#include "presentation/screens/shared/rating_stars.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/guard.h"

@@ -25,9 +25,9 @@
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
-#include "presentation/widgets/common/rating_dialog.h"
-#include "presentation/widgets/common/rating_stars.h"
-#include "presentation/widgets/common/report_sheet.h"
+#include "presentation/screens/shared/rating_dialog.h"
+#include "presentation/screens/shared/rating_stars.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "routes/route_arguments.h"
 

@@ -22,7 +22,7 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/widgets/common/text_input_formatter.h"
 
 #include "kit/clock.h"

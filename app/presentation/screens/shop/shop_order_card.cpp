@@ -16,7 +16,7 @@
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/order_status_stepper.h"
-#include "presentation/widgets/common/report_sheet.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"

@@ -15,7 +15,7 @@
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
-#include "presentation/widgets/common/report_sheet.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/guard.h"

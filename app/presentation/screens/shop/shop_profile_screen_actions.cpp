@@ -15,7 +15,7 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/owner_pin_dialog.h"
-#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "routes/route_arguments.h"
 
 #include "kit/guard.h"

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/rating_dialog.h"
+#include "presentation/screens/shared/rating_dialog.h"
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"

@@ -1,9 +1,9 @@
-#include "presentation/widgets/common/rating_stars.h"
+#include "presentation/screens/shared/rating_stars.h"
 
 #include "core/theme/app_theme.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/rating_dialog.h"
+#include "presentation/screens/shared/rating_dialog.h"
 #include "presentation/widgets/common/star_row.h"
 
 #include "kit/guard.h"

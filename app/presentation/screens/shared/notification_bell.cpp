@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/notification_bell.h"
+#include "presentation/screens/shared/notification_bell.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/email_status_row.h"
+#include "presentation/screens/shared/email_status_row.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"

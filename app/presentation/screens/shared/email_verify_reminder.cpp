@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/email_verify_reminder.h"
+#include "presentation/screens/shared/email_verify_reminder.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"

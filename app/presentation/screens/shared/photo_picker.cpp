@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/screens/shared/photo_picker.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
