@@ -20,6 +20,7 @@
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
+#include "kit/ui_locale.h"
 
 #include "korvani/platform.h"
 #include "supabase/client.h"
@@ -135,9 +136,9 @@ protected:
     }
     CustomerChatBubble *bubble(CustomerChatScreen *chat, int row)
     {
-        chat->messageList()->scrollToRow(row);
+        chat->list()->scrollToRow(row);
         QCoreApplication::processEvents();
-        return qobject_cast<CustomerChatBubble *>(chat->messageList()->rowWidget(row));
+        return qobject_cast<CustomerChatBubble *>(chat->list()->rowWidget(row));
     }
     QStringList ids(CustomerChatScreen *chat)
     {
@@ -293,8 +294,8 @@ TEST_F(CustomerChatTest, FirstLoadKeepsEarlierLiveRowsAndOnlyMatchingLiveRowsAre
     // The scroll reaches the bottom over the manual clock.
     clock.advance(std::chrono::milliseconds(CustomerChatScreen::scrollMs + 20));
     QCoreApplication::processEvents();
-    EXPECT_EQ(chat->messageList()->verticalScrollBar()->value(),
-              chat->messageList()->verticalScrollBar()->maximum());
+    EXPECT_EQ(chat->list()->verticalScrollBar()->value(),
+              chat->list()->verticalScrollBar()->maximum());
 
     expectSides(chat);
     shot(QStringLiteral("customer_chat_fr"));
@@ -322,7 +323,7 @@ TEST_F(CustomerChatTest, ALiveMessageDuringTheFirstLoadShowsOnce)
     ASSERT_TRUE(waitFor([&] { return ids(chat).contains(after); }));
     EXPECT_EQ(ids(chat).count(during), 1);
     EXPECT_EQ(ids(chat).count(after), 1);
-    EXPECT_EQ(chat->messageList()->rowCount(), 3);
+    EXPECT_EQ(chat->list()->rowCount(), 3);
 }
 
 TEST_F(CustomerChatTest, ImageButtonStopsAtTenImagesInTheList)
@@ -357,7 +358,7 @@ TEST_F(CustomerChatTest, ReportsTheConversationOrOneShopMessage)
                QStringLiteral("http://127.0.0.1:1/x.jpg"));
     CustomerChatScreen *chat = openChat(shopA.id);
     ASSERT_TRUE(chatReady(chat));
-    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("إبلاغ"));
+    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
 
     // Own message: a long press does nothing.
     CustomerChatBubble *own = bubble(chat, 1);
@@ -415,6 +416,17 @@ TEST_F(CustomerChatTest, ReportsTheConversationOrOneShopMessage)
     EXPECT_EQ(report.value(u"message_id"_s).toString(), shopMessage);
     EXPECT_EQ(report.value(u"context_snapshot"_s).toObject().value(u"reported_message_id"_s).toString(),
               shopMessage);
+}
+
+TEST_F(CustomerChatTest, TheFlagsTooltipIsInTheLanguageShownAndFollowsASwitch)
+{
+    CustomerChatScreen *chat = openChat(shopA.id);
+    ASSERT_TRUE(chatReady(chat));
+    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
+    kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("إبلاغ"));
+    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
 }
 
 TEST_F(CustomerChatTest, TheComposerGrowsWithItsLinesWithoutAScrollbarAndSharesTheArrow)
@@ -489,7 +501,7 @@ TEST_F(CustomerChatTest, ComposerKeepsTextUntilTheSendSucceeds)
     // A block written while the chat is open replaces the composer with the frozen bar.
     su(QStringLiteral("insert into conversation_blocks (shop_id, customer_id, blocked_until) values "
                       "('{A}', '{U}', now() + interval '2 hours')"));
-    EXPECT_TRUE(waitFor([&] { return chat->blockGate()->isSuspended(); }));
+    EXPECT_TRUE(waitFor([&] { return chat->gate()->isSuspended(); }));
     EXPECT_FALSE(chat->inputBar()->isVisible());
 }
 

@@ -15,6 +15,7 @@
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
+#include "kit/ui_locale.h"
 
 #include "supabase/client.h"
 #include "supabase/realtime.h"
@@ -137,6 +138,17 @@ TEST_F(ChatScreenTest, LoadsSortedAndKeepsOnlyThisPairLive)
                QLatin1String("true");
     }));
     shot(QStringLiteral("shop_chat_fr"));
+}
+
+TEST_F(ChatScreenTest, TheFlagsTooltipIsInTheLanguageShownAndFollowsASwitch)
+{
+    ShopChatScreen *chat = openChat();
+    ASSERT_NE(chat->flagButton(), nullptr);
+    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
+    kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("إبلاغ"));
+    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
 }
 
 TEST_F(ChatScreenTest, ALiveMessageDuringTheFirstLoadShowsOnce)
