@@ -14,6 +14,7 @@
 #include "presentation/screens/customer/catalog_shop_header.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/product_filter_bar.h"
 #include "presentation/widgets/common/progress_spinner.h"
@@ -61,14 +62,8 @@ public:
 
 QToolButton *barButton(const QString &name, char16_t icon)
 {
-    auto *button = new QToolButton;
-    button->setObjectName(name);
-    button->setAutoRaise(true);
+    auto *button = new IconButton(icon, 24, AppTheme::ink(), name);
     button->setFixedSize(40, 40);
-    button->setIconSize(QSize(24, 24));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(MaterialIcon::icon(icon, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setProperty("variant", QStringLiteral("icon"));
     return button;
 }
 

@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/bar_chart_card.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
@@ -131,13 +132,8 @@ QWidget *CustomerStatsScreen::buildHeader(const AppLocalizations &l)
     auto *exportBox = new QWidget;
     auto *exportRow = new QHBoxLayout(exportBox);
     exportRow->setContentsMargins(0, 0, 0, 0);
-    m_exportButton = new QToolButton;
-    m_exportButton->setObjectName(QStringLiteral("statsExport"));
-    m_exportButton->setAutoRaise(true);
-    m_exportButton->setIcon(MaterialIcon::icon(kShare, 22, AppTheme::ink(), AppTheme::inkFaint()));
-    m_exportButton->setIconSize(QSize(22, 22));
+    m_exportButton = new IconButton(kShare, 22, AppTheme::ink(), QStringLiteral("statsExport"));
     m_exportButton->setToolTip(Texts::exportStatement(l));
-    m_exportButton->setCursor(Qt::PointingHandCursor);
     connect(m_exportButton, &QToolButton::clicked, this,
             [this] { kit::spawn(_exportStatement(), "statistics export"); });
     m_exportSpinner = new ProgressSpinner(18, 2, AppTheme::accentStrong());

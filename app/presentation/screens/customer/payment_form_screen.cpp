@@ -19,6 +19,7 @@
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/screens/shared/photo_picker.h"
@@ -258,12 +259,8 @@ QWidget *PaymentScreen::buildNumberPanel(const AppLocalizations &l)
         panelTexts->addWidget(label);
     }
     panelRow->addLayout(panelTexts, 1);
-    m_copy = new QToolButton;
-    m_copy->setObjectName(QStringLiteral("paymentCopy"));
-    m_copy->setAutoRaise(true);
+    m_copy = new IconButton(kCopy, 22, AppTheme::inkMuted(), QStringLiteral("paymentCopy"));
     m_copy->setToolTip(Texts::copyAction(l));
-    m_copy->setIcon(MaterialIcon::icon(kCopy, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
-    m_copy->setIconSize(QSize(22, 22));
     panelRow->addWidget(m_copy);
     connect(panel, &QPushButton::clicked, this, [this] { copyNumber(); });
     connect(m_copy, &QToolButton::clicked, this, [this] { copyNumber(); });

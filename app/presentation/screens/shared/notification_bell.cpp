@@ -25,14 +25,9 @@ QCoro::Task<> openNotifications()
 } // namespace
 
 NotificationBell::NotificationBell(QWidget *parent)
-    : QToolButton(parent), m_controller(NotificationController::to())
+    : IconButton(kBell, 24, AppTheme::ink(), QStringLiteral("notificationBell"), parent),
+      m_controller(NotificationController::to())
 {
-    setObjectName(QStringLiteral("notificationBell"));
-    setAutoRaise(true);
-    setCursor(Qt::PointingHandCursor);
-    setIconSize(QSize(24, 24));
-    setIcon(MaterialIcon::icon(kBell, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    setProperty("variant", QStringLiteral("icon"));
     connect(this, &QToolButton::clicked, this, [] { kit::spawn(openNotifications(), "notifications"); });
     // None while signed out: the bell then shows no count.
     if (m_controller)
@@ -64,7 +59,7 @@ void NotificationBell::refresh()
 
 void NotificationBell::paintEvent(QPaintEvent *event)
 {
-    QToolButton::paintEvent(event);
+    IconButton::paintEvent(event);
     if (m_badge.isEmpty())
         return;
     QPainter painter(this);

@@ -20,6 +20,7 @@
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/screens/shared/rating_dialog.h"
 #include "presentation/screens/shared/rating_stars.h"
@@ -62,12 +63,8 @@ const AppLocalizations &l10n()
 
 QToolButton *headerAction(char16_t glyph, const QString &tooltip, const char *name)
 {
-    auto *button = new QToolButton;
-    button->setObjectName(QLatin1String(name));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(MaterialIcon::icon(glyph, 24, AppTheme::ink(), AppTheme::outline()));
-    button->setIconSize(QSize(24, 24));
+    auto *button = new IconButton(glyph, 24, AppTheme::ink(), QLatin1String(name));
+    button->setGlyph(glyph, AppTheme::ink(), AppTheme::outline());
     button->setToolTip(tooltip);
     return button;
 }

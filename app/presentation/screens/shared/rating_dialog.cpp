@@ -7,6 +7,7 @@
 #include "l10n/texts_shared.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/star_row.h"
 
@@ -72,11 +73,8 @@ RatingDialog::RatingDialog(const QString &title, QString type, QString id, Summa
         row->setSpacing(0);
         row->addStretch(1);
         for (int k = 1; k <= 5; ++k) {
-            auto *star = new QToolButton;
-            star->setAutoRaise(true);
-            star->setCursor(Qt::PointingHandCursor);
-            star->setIconSize(QSize(kChooserStar, kChooserStar));
-            star->setObjectName(QStringLiteral("ratingStar%1").arg(k));
+            auto *star = new IconButton(kStarBorder, kChooserStar, StarRow::starColor(),
+                                        QStringLiteral("ratingStar%1").arg(k));
             connect(star, &QToolButton::clicked, this, [this, k] { choose(k); });
             m_stars.append(star);
             row->addWidget(star);

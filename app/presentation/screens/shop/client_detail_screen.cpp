@@ -22,6 +22,7 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
@@ -89,15 +90,9 @@ QCoro::Task<> leave(QCoro::Task<QVariant> route)
 
 QToolButton *barAction(const QString &name, char16_t glyph, const QString &tooltip)
 {
-    auto *button = new QToolButton;
-    button->setObjectName(name);
+    auto *button = new IconButton(glyph, 22, AppTheme::ink(), name);
     button->setToolTip(tooltip);
-    button->setAutoRaise(true);
     button->setFixedSize(40, 40);
-    button->setIconSize(QSize(22, 22));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(MaterialIcon::icon(glyph, 22, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setProperty("variant", QStringLiteral("icon"));
     return button;
 }
 

@@ -20,13 +20,10 @@ QCoro::Task<> follow(QCoro::Task<QVariant> route)
 
 } // namespace
 
-ShopBackButton::ShopBackButton(QWidget *parent) : QToolButton(parent)
+ShopBackButton::ShopBackButton(QWidget *parent)
+    : IconButton(kArrowBack, 24, AppTheme::ink(), QStringLiteral("shopBackButton"), parent)
 {
-    setObjectName(QStringLiteral("shopBackButton"));
     setFixedSize(48, 48);
-    setIconSize(QSize(24, 24));
-    setAutoRaise(true);
-    setCursor(Qt::PointingHandCursor);
     setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"));
     connect(this, &QToolButton::clicked, this, [] { goBack(); });
@@ -55,7 +52,7 @@ BackHeader *ShopBackButton::header(const QString &title, const QList<QWidget *> 
 
 void ShopBackButton::changeEvent(QEvent *event)
 {
-    QToolButton::changeEvent(event);
+    IconButton::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
         updateArrow();
 }

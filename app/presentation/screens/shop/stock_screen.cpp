@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/product_filter_bar.h"
 #include "presentation/widgets/common/progress_spinner.h"
@@ -104,15 +105,9 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
 // The back header with the help mark and the out-of-stock button and its badge.
 BackHeader *ShopStockScreen::buildHeader(const AppLocalizations &l)
 {
-    m_outButton = new QToolButton;
-    m_outButton->setObjectName(QStringLiteral("stockOutButton"));
+    m_outButton = new IconButton(kRemoveShoppingCart, 24, AppTheme::ink(), QStringLiteral("stockOutButton"));
     m_outButton->setToolTip(Texts::outOfStockProducts(l));
-    m_outButton->setAutoRaise(true);
     m_outButton->setFixedSize(40, 40);
-    m_outButton->setIconSize(QSize(24, 24));
-    m_outButton->setCursor(Qt::PointingHandCursor);
-    m_outButton->setIcon(MaterialIcon::icon(kRemoveShoppingCart, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    m_outButton->setProperty("variant", QStringLiteral("icon"));
     connect(m_outButton, &QToolButton::clicked, this,
             [this] { kit::spawn(openOutOfStock(), "out of stock"); });
     m_badge = new QLabel(m_outButton);
