@@ -104,8 +104,8 @@ QPushButton *ChooseRoleScreen::card(char16_t icon, const char *name)
     texts->addWidget(line);
     row->addLayout(texts, 1);
 
-    auto *arrow = AuthScreenParts::iconLabel(AuthScreenParts::chevronForward, 24, AppTheme::inkFaint(), tile,
-                                             layoutDirection() == Qt::RightToLeft);
+    auto *arrow = MaterialIcon::label(AuthScreenParts::chevronForward, 24, AppTheme::inkFaint(),
+                                      layoutDirection() == Qt::RightToLeft);
     arrow->setObjectName(QStringLiteral("roleArrow"));
     row->addWidget(arrow);
     for (QWidget *child : tile->findChildren<QWidget *>())

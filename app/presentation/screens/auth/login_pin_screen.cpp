@@ -9,6 +9,7 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
 #include "kit/guard.h"
@@ -45,8 +46,7 @@ LoginPinScreen::LoginPinScreen(QWidget *parent)
 
     auto *iconRow = new QHBoxLayout;
     iconRow->addStretch(1);
-    iconRow->addWidget(
-        AuthScreenParts::iconLabel(AuthScreenParts::lockOutline, kLockIconSize, AppTheme::accent(), this));
+    iconRow->addWidget(MaterialIcon::label(AuthScreenParts::lockOutline, kLockIconSize, AppTheme::accent()));
     iconRow->addStretch(1);
     column->addLayout(iconRow);
     column->addSpacing(20);

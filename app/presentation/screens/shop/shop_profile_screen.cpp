@@ -68,13 +68,6 @@ QFrame *divider()
     return line;
 }
 
-QLabel *iconLabel(char16_t glyph, int size, const QColor &color)
-{
-    auto *label = new QLabel;
-    label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
-    return label;
-}
-
 QLabel *note(const QString &text)
 {
     auto *label = new QLabel(text);
@@ -299,7 +292,7 @@ QWidget *ShopProfileScreen::row(const QString &name, char16_t icon, const QStrin
     auto *line = new QHBoxLayout(tile);
     line->setContentsMargins(4, 10, 4, 10);
     line->setSpacing(12);
-    line->addWidget(iconLabel(icon, 22, AppTheme::inkMuted()));
+    line->addWidget(MaterialIcon::label(icon, 22, AppTheme::inkMuted()));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleLine = new QHBoxLayout;
@@ -328,7 +321,7 @@ QWidget *ShopProfileScreen::buildSettings()
     column->setSpacing(0);
     column->addWidget(divider());
     const auto forward = [] {
-        auto *arrow = iconLabel(kForward, 16, AppTheme::inkFaint());
+        auto *arrow = MaterialIcon::label(kForward, 16, AppTheme::inkFaint());
         arrow->setObjectName(QStringLiteral("forwardArrow"));
         return arrow;
     };
