@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/preview_line.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "routes/route_arguments.h"
 
@@ -35,25 +36,15 @@ QCoro::Task<> openChat(CustomerChatArgs arguments)
 }
 
 // One conversation line; a click opens it.
-class ConversationLine : public QFrame
+class ConversationLine : public TapSurface
 {
 public:
-    ConversationLine(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    ConversationLine(std::function<void()> onTap) : TapSurface(std::move(onTap))
     {
         setObjectName(QStringLiteral("conversationLine"));
-        setCursor(Qt::PointingHandCursor);
         AppStyle::setBox(this, BoxFill::white, 12);
     }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QWidget *emptyState()

@@ -24,6 +24,7 @@
 #include "presentation/widgets/common/made_in_tag.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/screens/shared/photo_picker.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "routes/route_arguments.h"
@@ -74,15 +75,14 @@ QWidget *tile(const QString &name, const QString &label, const QString &value)
 }
 
 // A tappable entry: optional icon, the label, then `trailing` (a text or an arrow) at the end.
-class Entry : public QFrame
+class Entry : public TapSurface
 {
 public:
     Entry(const QString &name, const QString &label, const QString &trailing, char16_t icon,
           std::function<void()> onTap)
-        : m_onTap(std::move(onTap))
+        : TapSurface(std::move(onTap))
     {
         setObjectName(name);
-        setCursor(Qt::PointingHandCursor);
         setMinimumHeight(48);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(4, 4, 4, 4);
@@ -106,15 +106,6 @@ public:
         row->addWidget(end);
     }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QFrame *divider()

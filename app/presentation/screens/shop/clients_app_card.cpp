@@ -37,7 +37,7 @@ QLabel *line(const QString &text, const QString &name, TextSize size, TextWeight
 } // namespace
 
 AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, QWidget *parent)
-    : QFrame(parent), m_client(client), m_highlighted(highlighted)
+    : TapSurface(parent), m_client(client), m_highlighted(highlighted)
 {
     setObjectName(QStringLiteral("appClientCard"));
     setCursor(Qt::PointingHandCursor);
@@ -112,10 +112,4 @@ QString AppClientCard::balanceText(std::optional<Decimal> balance)
     if (!balance || *balance <= 0)
         return {};
     return Fmt::wholeMoney(*balance);
-}
-
-void AppClientCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped();
 }

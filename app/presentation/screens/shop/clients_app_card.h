@@ -1,8 +1,7 @@
 #pragma once
 
 #include "data/models/shop_customer_model.h"
-
-#include <QFrame>
+#include "presentation/widgets/common/tap_surface.h"
 
 class QLabel;
 namespace kit {
@@ -12,7 +11,7 @@ class ClockTimer;
 // One app client in the clients list: photo with a presence dot, name, join date, order count and
 // the amount owed when there is one. Pale green while highlighted after a scan. The dot follows the
 // clock: a client shown online turns offline when the last sighting grows too old, without a re-read.
-class AppClientCard : public QFrame
+class AppClientCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -26,12 +25,6 @@ public:
 
     // The owed amount as Fmt::wholeMoney; empty at 0 or below.
     static QString balanceText(std::optional<Decimal> balance);
-
-signals:
-    void tapped();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     // Judges the presence at the clock's now, paints the dot and, while online, waits for the moment

@@ -10,6 +10,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/product_thumb.h"
 #include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
@@ -35,24 +36,13 @@ QCoro::Task<> push(QString route)
     co_await kit::Router::instance().toNamed(route);
 }
 
-class HeaderRow : public QFrame
+class HeaderRow : public TapSurface
 {
 public:
-    HeaderRow(QString route, QWidget *parent) : QFrame(parent), m_route(std::move(route))
+    HeaderRow(QString route, QWidget *parent)
+        : TapSurface([route = std::move(route)] { kit::spawn(push(route), "preview header"); }, parent)
     {
-        setCursor(Qt::PointingHandCursor);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (rect().contains(event->position().toPoint()))
-            kit::spawn(push(m_route), "preview header");
-    }
-
-private:
-    QString m_route;
 };
 
 // The month up to now, as the previews always show it.

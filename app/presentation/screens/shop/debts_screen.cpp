@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/underline_tab.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "routes/route_arguments.h"
@@ -56,13 +57,15 @@ QLabel *label(const QString &text, TextSize size, TextWeight weight, const QColo
 }
 
 // A customer card; a tap opens the customer's page.
-class DebtCard : public QFrame
+class DebtCard : public TapSurface
 {
 public:
-    DebtCard(const DebtRow &row, bool settledTab) : m_row(row)
+    DebtCard(const DebtRow &row, bool settledTab)
+        : TapSurface([route = row.route, argument = row.argument] {
+              kit::spawn(leave(kit::Router::instance().toNamed(route, argument)), "open debtor");
+          })
     {
         setObjectName(QStringLiteral("debtCard"));
-        setCursor(Qt::PointingHandCursor);
         AppStyle::setBox(this, BoxFill::white, 16);
         const AppLocalizations &l = AppLocalizations::current();
         auto *line = new QHBoxLayout(this);
@@ -93,16 +96,6 @@ public:
                               QStringLiteral("debtAmount")));
     }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            kit::spawn(leave(kit::Router::instance().toNamed(m_row.route, m_row.argument)), "open debtor");
-    }
-
-private:
-    DebtRow m_row;
 };
 
 kit::LazyList *makeList(const QString &name, int gap)

@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/preview_line.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "routes/route_arguments.h"
 
@@ -34,23 +35,13 @@ QCoro::Task<> openChat(ShopChatArgs arguments)
 }
 
 // A conversation's tile; a release inside it opens the chat.
-class ConversationTile : public QFrame
+class ConversationTile : public TapSurface
 {
 public:
-    explicit ConversationTile(ShopChatArgs arguments) : m_arguments(std::move(arguments))
+    explicit ConversationTile(ShopChatArgs arguments)
+        : TapSurface([arguments = std::move(arguments)] { kit::spawn(openChat(arguments), "open chat"); })
     {
-        setCursor(Qt::PointingHandCursor);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            kit::spawn(openChat(m_arguments), "open chat");
-    }
-
-private:
-    ShopChatArgs m_arguments;
 };
 
 QWidget *emptyView(const QString &text)

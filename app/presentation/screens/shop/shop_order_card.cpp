@@ -13,6 +13,7 @@
 #include "presentation/screens/shared/order_card_parts.h"
 #include "presentation/screens/shop/prep_time_dialog.h"
 #include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/order_status_stepper.h"
@@ -81,9 +82,14 @@ QCoro::Task<std::optional<QString>> askReason(QString title, QString confirm)
 
 OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
                      std::shared_ptr<QSet<QString>> busy, ShopController *controller, QWidget *parent)
-    : QFrame(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage)),
+    : TapSurface(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage)),
       m_highlighted(highlighted), m_busy(std::move(busy)), m_controller(controller)
 {
+    connect(this, &TapSurface::tapped, this, [this] {
+        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/order/details"),
+                                                          QVariant::fromValue(m_order))),
+                   "order details");
+    });
     setObjectName(QStringLiteral("orderCard"));
     setAttribute(Qt::WA_StyledBackground);
     paintBackground(m_highlighted ? 1 : 0);
@@ -202,15 +208,6 @@ QString OrderCard::_fmtRemaining(qint64 seconds, const AppLocalizations &l)
     return OrderCardParts::remaining(seconds, l);
 }
 
-void OrderCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/order/details"),
-                                                      QVariant::fromValue(m_order))),
-               "order details");
-}
-
 QPushButton *OrderCard::actionButton(const QString &name, const QString &label)
 {
     auto *button = new QPushButton(label);
@@ -270,14 +267,8 @@ QHBoxLayout *OrderCard::_pendingRow(const AppLocalizations &l)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    auto *report = new QToolButton;
-    report->setObjectName(QStringLiteral("orderReport"));
+    auto *report = new IconButton(kFlag, 22, AppTheme::error(), QStringLiteral("orderReport"));
     report->setToolTip(Texts::reportOrder(l));
-    report->setIcon(MaterialIcon::icon(kFlag, 22, AppTheme::error(), AppTheme::inkFaint()));
-    report->setIconSize(QSize(22, 22));
-    report->setAutoRaise(true);
-    report->setCursor(Qt::PointingHandCursor);
-    report->setProperty("variant", QStringLiteral("icon"));
     connect(report, &QToolButton::clicked, this, [this] { kit::spawn(_reportOrder(), "order report"); });
     row->addWidget(report);
     QPushButton *reject = actionButton(QStringLiteral("orderReject"), Texts::refuseOrder(l));

@@ -2,10 +2,10 @@
 
 #include "data/models/order_model.h"
 #include "data/models/report_evidence.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QFrame>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -27,7 +27,7 @@ namespace kit {
 class Tween;
 }
 
-class OrderCard : public QFrame
+class OrderCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -60,9 +60,6 @@ public:
     // The report's reasons: "fake_payment_info" first when a pending "order" proof names it.
     static QStringList reportReasonKeys(const OrderModel &order);
     static ReportEvidence reportExtras(const OrderModel &order, bool arabic);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void paintBackground(double level);

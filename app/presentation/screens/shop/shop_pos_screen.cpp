@@ -9,6 +9,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -38,21 +39,18 @@ std::function<void()> pushes(const QString &route)
 
 } // namespace
 
-HubCard::HubCard(HubItem item, QWidget *parent) : QFrame(parent), m_item(std::move(item))
+HubCard::HubCard(HubItem item, QWidget *parent) : TapSurface(parent), m_item(std::move(item))
 {
-    setCursor(Qt::PointingHandCursor);
+    connect(this, &TapSurface::tapped, this, [this] {
+        if (m_item.onTap)
+            m_item.onTap();
+    });
 }
 
 void HubCard::setLabel(const QString &label)
 {
     m_item.label = label;
     update();
-}
-
-void HubCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_item.onTap)
-        m_item.onTap();
 }
 
 void HubCard::paintEvent(QPaintEvent *event)

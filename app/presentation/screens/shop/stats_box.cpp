@@ -28,7 +28,7 @@ QCoro::Task<> push(QString route)
 
 StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, const QString &route,
                    QWidget *parent)
-    : QFrame(parent), m_icon(icon), m_accent(accent), m_route(route)
+    : TapSurface(parent), m_icon(icon), m_accent(accent), m_route(route)
 {
     setObjectName(QStringLiteral("statsBox"));
     setAttribute(Qt::WA_StyledBackground);
@@ -41,8 +41,9 @@ StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, co
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(m_badge);
     top->addStretch(1);
+    setTappable(!m_route.isEmpty());
+    connect(this, &TapSurface::tapped, this, [this] { kit::spawn(push(m_route), "statistics box"); });
     if (!m_route.isEmpty()) {
-        setCursor(Qt::PointingHandCursor);
         m_chevron = new QLabel;
         m_chevron->setObjectName(QStringLiteral("statsChevron"));
         // Forward is to the left in Arabic.
@@ -99,11 +100,4 @@ void StatsBox::paintAccent()
     // A large figure: its accent's own hue, dark enough to read on the box.
     m_value->setStyleSheet(AppStyle::text(TextSize::title, TextWeight::bold,
                                           AppTheme::shadeFor(m_accent, AppTheme::fieldFill(), 3.0)));
-}
-
-void StatsBox::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (!m_route.isEmpty() && rect().contains(event->position().toPoint()))
-        kit::spawn(push(m_route), "statistics box");
 }
