@@ -9,9 +9,9 @@
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
 #include "presentation/screens/customer/customer_chat_screen.h"
 #include "presentation/screens/customer/customer_messages_screen.h"
-#include "presentation/widgets/common/chat_composer.h"
 #include "presentation/screens/shared/conversation_block_gate.h"
 #include "presentation/screens/shared/conversation_view.h"
+#include "presentation/widgets/common/chat_composer.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "routes/route_arguments.h"
@@ -294,8 +294,7 @@ TEST_F(CustomerChatTest, FirstLoadKeepsEarlierLiveRowsAndOnlyMatchingLiveRowsAre
     // The scroll reaches the bottom over the manual clock.
     clock.advance(std::chrono::milliseconds(CustomerChatScreen::scrollMs + 20));
     QCoreApplication::processEvents();
-    EXPECT_EQ(chat->list()->verticalScrollBar()->value(),
-              chat->list()->verticalScrollBar()->maximum());
+    EXPECT_EQ(chat->list()->verticalScrollBar()->value(), chat->list()->verticalScrollBar()->maximum());
 
     expectSides(chat);
     shot(QStringLiteral("customer_chat_fr"));

@@ -13,6 +13,7 @@
 #include "presentation/widgets/common/pin_code_field.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int kMargin = 24;
 constexpr int kLockIconSize = 64;
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 } // namespace
 
@@ -78,7 +74,7 @@ LoginPinScreen::LoginPinScreen(QWidget *parent)
     m_forgot->setProperty("variant", "text");
     m_forgot->setCursor(Qt::PointingHandCursor);
     connect(m_forgot, &QPushButton::clicked, this, [] {
-        kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/auth/forgot/reset"))), "recovery");
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/auth/forgot/reset")), "recovery");
     });
     auto *forgotRow = new QHBoxLayout;
     forgotRow->addStretch(1);

@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
+#include "kit/navigate.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -31,11 +32,6 @@ namespace {
 constexpr int kMargin = 24;
 constexpr int kLockIconSize = 64;
 const QString kRoleRoute = QStringLiteral("/auth/register/role");
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 } // namespace
 
@@ -151,7 +147,7 @@ void PinSetupScreen::submit()
         m_mismatchLabel->hide();
         if (m_auth)
             m_auth->pendingPin = first;
-        kit::spawn(leave(kit::Router::instance().toNamed(kRoleRoute)), "role choice");
+        kit::navigate(kit::Router::instance().toNamed(kRoleRoute), "role choice");
         return;
     }
     m_mismatch = true;

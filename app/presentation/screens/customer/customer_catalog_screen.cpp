@@ -21,6 +21,7 @@
 #include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -65,11 +66,6 @@ QToolButton *barButton(const QString &name, char16_t icon)
     auto *button = new IconButton(icon, 24, AppTheme::ink(), name);
     button->setFixedSize(40, 40);
     return button;
-}
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
 }
 
 } // namespace
@@ -132,16 +128,15 @@ QWidget *CustomerCatalogScreen::buildActions()
         const std::optional<ShopModel> &shop = m_controller->activeShop();
         if (!shop)
             return;
-        kit::spawn(follow(kit::Router::instance().toNamed(
-                       QStringLiteral("/customer/messages/chat"),
-                       QVariant::fromValue(CustomerChatArgs{shop->id(), shop->shopName()}))),
-                   "catalogue chat");
+        kit::navigate(kit::Router::instance().toNamed(
+                          QStringLiteral("/customer/messages/chat"),
+                          QVariant::fromValue(CustomerChatArgs{shop->id(), shop->shopName()})),
+                      "catalogue chat");
     });
     actionRow->addWidget(m_chat);
     m_cart = barButton(QStringLiteral("catalogCart"), kCartIcon);
     connect(m_cart, &QToolButton::clicked, this, [] {
-        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/cart"))),
-                   "catalogue cart");
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/cart")), "catalogue cart");
     });
     m_badge = new QLabel(m_cart);
     m_badge->setObjectName(QStringLiteral("catalogCartBadge"));

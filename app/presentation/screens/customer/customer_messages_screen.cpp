@@ -16,6 +16,7 @@
 #include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -29,12 +30,6 @@ namespace {
 
 constexpr char16_t kChatIcon = 0xE0CB;
 
-QCoro::Task<> openChat(CustomerChatArgs arguments)
-{
-    co_await kit::Router::instance().toNamed(QStringLiteral("/customer/messages/chat"),
-                                             QVariant::fromValue(arguments));
-}
-
 // One conversation line; a click opens it.
 class ConversationLine : public TapSurface
 {
@@ -44,7 +39,6 @@ public:
         setObjectName(QStringLiteral("conversationLine"));
         AppStyle::setBox(this, BoxFill::white, 12);
     }
-
 };
 
 QWidget *emptyState()
@@ -121,7 +115,10 @@ void CustomerMessagesScreen::open(const MessageModel &message)
         if (shop.id() == message.shopId())
             name = shop.shopName();
     }
-    kit::spawn(openChat(CustomerChatArgs{message.shopId(), name}), "open chat");
+    kit::navigate(
+        kit::Router::instance().toNamed(QStringLiteral("/customer/messages/chat"),
+                                        QVariant::fromValue(CustomerChatArgs{message.shopId(), name})),
+        "open chat");
 }
 
 QWidget *CustomerMessagesScreen::buildRow(int row)

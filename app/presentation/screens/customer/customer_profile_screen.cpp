@@ -14,22 +14,23 @@
 #include "presentation/screens/auth/change_username_sheet.h"
 #include "presentation/screens/auth/delete_account_flow.h"
 #include "presentation/screens/customer/customer_qr_code.h"
+#include "presentation/screens/shared/email_status_row.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/dialog_card.h"
-#include "presentation/screens/shared/email_status_row.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/language_dialog.h"
 #include "presentation/widgets/common/made_in_tag.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "routes/route_arguments.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/overlay.h"
 #include "kit/registry.h"
 #include "kit/router.h"
@@ -49,11 +50,6 @@ namespace {
 constexpr char16_t kBookIcon = 0xE865;
 constexpr char16_t kChevron = 0xE5CC;
 constexpr char16_t kDeleteIcon = 0xE872;
-
-QCoro::Task<> go(QString route, QVariant argument = {})
-{
-    co_await kit::Router::instance().toNamed(route, argument);
-}
 
 // A read-only line: the label in a column 120 wide, the value in large text.
 QWidget *tile(const QString &name, const QString &label, const QString &value)
@@ -105,7 +101,6 @@ public:
         AppStyle::setText(end, TextSize::body, TextTone::inkMuted);
         row->addWidget(end);
     }
-
 };
 
 QFrame *divider()
@@ -304,18 +299,21 @@ void CustomerProfileScreen::buildEntries(QVBoxLayout *column, const AppLocalizat
     column->addWidget(new Entry(QStringLiteral("profileLanguage"), Texts::language(l),
                                 french ? Texts::french(l) : Texts::arabic(l), 0,
                                 [this] { kit::spawn(_chooseLanguage(), "profile language"); }));
-    column->addWidget(new Entry(QStringLiteral("profileChangePin"), Texts::changePin(l), {}, 0,
-                                [] { kit::spawn(go(QStringLiteral("/auth/change-pin")), "change pin"); }));
+    column->addWidget(new Entry(QStringLiteral("profileChangePin"), Texts::changePin(l), {}, 0, [] {
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/auth/change-pin")), "change pin");
+    }));
     column->addWidget(new Entry(QStringLiteral("profileChangeUsername"), Texts::changeUsername(l), {}, 0,
                                 [] { kit::spawn(showChangeUsernameSheet(), "change username"); }));
     column->addWidget(new Entry(QStringLiteral("profileChangeEmail"), Texts::changeEmail(l), {}, 0, [] {
-        kit::spawn(go(QStringLiteral("/auth/email"),
-                      QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), std::nullopt})),
-                   "change email");
+        kit::navigate(kit::Router::instance().toNamed(
+                          QStringLiteral("/auth/email"),
+                          QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), std::nullopt})),
+                      "change email");
     }));
     column->addWidget(buildNotifyRow(l));
-    column->addWidget(new Entry(QStringLiteral("profileLegal"), Texts::termsAndHelp(l), {}, kBookIcon,
-                                [] { kit::spawn(go(QStringLiteral("/legal")), "legal"); }));
+    column->addWidget(new Entry(QStringLiteral("profileLegal"), Texts::termsAndHelp(l), {}, kBookIcon, [] {
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/legal")), "legal");
+    }));
 }
 
 QWidget *CustomerProfileScreen::buildNotifyRow(const AppLocalizations &l)

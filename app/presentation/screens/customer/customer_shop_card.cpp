@@ -94,7 +94,8 @@ private:
 
 } // namespace
 
-CustomerShopCard::CustomerShopCard(State state, QWidget *parent) : TapSurface(parent), m_state(std::move(state))
+CustomerShopCard::CustomerShopCard(State state, QWidget *parent)
+    : TapSurface(parent), m_state(std::move(state))
 {
     connect(this, &TapSurface::tapped, this, &CustomerShopCard::openRequested);
     setObjectName(QStringLiteral("customerShopCard"));

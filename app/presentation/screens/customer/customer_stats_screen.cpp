@@ -22,6 +22,7 @@
 
 #include "kit/clock.h"
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -36,11 +37,6 @@
 namespace {
 
 constexpr char16_t kShare = 0xE80D;
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 QColor darkGreen()
 {
@@ -173,8 +169,7 @@ void CustomerStatsScreen::buildFigures(const AppLocalizations &l)
         std::function<void()> onTap;
         if (i == 6)
             onTap = [] {
-                kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/debts"))),
-                           "debts");
+                kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/debts")), "debts");
             };
         m_cards.append(new StatCard(figure.icon, figure.label(l), figure.color, onTap));
     }
@@ -378,8 +373,9 @@ void CustomerStatsScreen::showExporting(bool exporting)
 
 void CustomerStatsScreen::openLog(const QString &shopId, const QString &shopName)
 {
-    kit::spawn(follow(kit::Router::instance().push(
-              [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); })), "shop log");
+    kit::navigate(kit::Router::instance().push(
+                      [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); }),
+                  "shop log");
 }
 
 QCoro::Task<> CustomerStatsScreen::_exportStatement()

@@ -14,6 +14,7 @@
 #include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/payment_form_screen_receipt_box.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/chip_row.h"
@@ -22,9 +23,9 @@
 #include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/screens/shared/photo_picker.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -64,11 +65,6 @@ QPushButton *chip(const QString &name, const QString &text)
     QPushButton *button = ChipRow::optionChip(text);
     button->setObjectName(name);
     return button;
-}
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
 }
 
 } // namespace
@@ -507,9 +503,9 @@ void PaymentScreen::showOutcome(const PaymentSubmission::Result &result)
         AppSnackbar::success(Texts::paymentEdited(l));
         return;
     case PaymentSubmission::Outcome::Sent:
-        kit::spawn(follow(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
-                                                                     : QStringLiteral("/customer/debts"))),
-                   "leaving the payment form");
+        kit::navigate(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
+                                                                 : QStringLiteral("/customer/debts")),
+                      "leaving the payment form");
         AppSnackbar::success(Texts::receiptSentAwaitingConfirmation(l));
         return;
     case PaymentSubmission::Outcome::Refused:

@@ -24,7 +24,8 @@ ChatScreen::ChatScreen(const Names &names, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     if (names.flagBox > 0)
         m_flag->setFixedSize(names.flagBox, names.flagBox);
-    connect(m_flag, &QToolButton::clicked, this, [this] { kit::spawn(m_parts->reportChat(), "chat report"); });
+    connect(m_flag, &QToolButton::clicked, this,
+            [this] { kit::spawn(m_parts->reportChat(), "chat report"); });
     retranslate();
 }
 

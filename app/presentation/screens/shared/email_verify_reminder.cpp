@@ -97,8 +97,8 @@ void EmailVerifyReminder::rebuild()
             AppTheme::emailBannerFill(color).name(QColor::HexArgb),
             AppTheme::emailReminderBorder(color).name(QColor::HexArgb)));
     m_icon->setPixmap(MaterialIcon::pixmap(kUnreadIcon, 20, color));
-    m_action->setStyleSheet(
-        u"color: %1; font-weight: 600;"_s.arg(AppTheme::textOnTint(color, AppTheme::emailBannerFill(color).alphaF()).name()));
+    m_action->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(
+        AppTheme::textOnTint(color, AppTheme::emailBannerFill(color).alphaF()).name()));
     if (m_add) {
         m_message->setText(Texts::addEmailReminder(l));
         m_action->setText(Texts::add(l));

@@ -6,6 +6,7 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -17,18 +18,15 @@ constexpr char16_t kBell = 0xE7F5;
 constexpr int kSize = 44;
 constexpr int kBellBadge = 16;
 
-QCoro::Task<> openNotifications()
-{
-    co_await kit::Router::instance().toNamed(QStringLiteral("/notifications"));
-}
-
 } // namespace
 
 NotificationBell::NotificationBell(QWidget *parent)
     : IconButton(kBell, 24, AppTheme::ink(), QStringLiteral("notificationBell"), parent),
       m_controller(NotificationController::to())
 {
-    connect(this, &QToolButton::clicked, this, [] { kit::spawn(openNotifications(), "notifications"); });
+    connect(this, &QToolButton::clicked, this, [] {
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/notifications")), "notifications");
+    });
     // None while signed out: the bell then shows no count.
     if (m_controller)
         m_controller->items.subscribe(this, [this] { refresh(); });

@@ -125,8 +125,7 @@ void RatingDialog::_send()
         return;
     setSending(true);
     // The send outlives the dialog: closing it meanwhile does not cancel the rating.
-    kit::spawn(sendRating(kit::Guard(this), m_type, m_id, m_chosen, m_arabic, m_onDone),
-               "rating");
+    kit::spawn(sendRating(kit::Guard(this), m_type, m_id, m_chosen, m_arabic, m_onDone), "rating");
 }
 
 QCoro::Task<> RatingDialog::sendRating(kit::Guard<RatingDialog> dialog, QString type, QString id, int stars,

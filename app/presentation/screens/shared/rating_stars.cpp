@@ -2,8 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "presentation/controllers/session/session.h"
-#include "presentation/widgets/common/material_icon.h"
 #include "presentation/screens/shared/rating_dialog.h"
+#include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/star_row.h"
 #include "presentation/widgets/common/tap_surface.h"
 
@@ -70,4 +70,3 @@ QCoro::Task<> RatingStars::_openDialog()
             kit::spawn(self->load(), "rating stars");
     });
 }
-

@@ -15,6 +15,7 @@
 
 #include "kit/clock.h"
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -31,18 +32,16 @@ namespace {
 constexpr char16_t kChevron = 0xE5CC;
 constexpr int kPicture = 52;
 
-QCoro::Task<> push(QString route)
-{
-    co_await kit::Router::instance().toNamed(route);
-}
-
 class HeaderRow : public TapSurface
 {
 public:
     HeaderRow(QString route, QWidget *parent)
-        : TapSurface([route = std::move(route)] { kit::spawn(push(route), "preview header"); }, parent)
-    {
-    }
+        : TapSurface(
+              [route = std::move(route)] {
+                  kit::navigate(kit::Router::instance().toNamed(route), "preview header");
+              },
+              parent)
+    {}
 };
 
 // The month up to now, as the previews always show it.

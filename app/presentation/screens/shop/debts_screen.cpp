@@ -23,6 +23,7 @@
 #include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -36,11 +37,6 @@
 #include <cmath>
 
 namespace {
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 QLabel *label(const QString &text, TextSize size, TextWeight weight, const QColor &color,
               const QString &name = {})
@@ -62,7 +58,7 @@ class DebtCard : public TapSurface
 public:
     DebtCard(const DebtRow &row, bool settledTab)
         : TapSurface([route = row.route, argument = row.argument] {
-              kit::spawn(leave(kit::Router::instance().toNamed(route, argument)), "open debtor");
+              kit::navigate(kit::Router::instance().toNamed(route, argument), "open debtor");
           })
     {
         setObjectName(QStringLiteral("debtCard"));
@@ -95,7 +91,6 @@ public:
                               settledTab ? AppTheme::success() : AppTheme::error(),
                               QStringLiteral("debtAmount")));
     }
-
 };
 
 kit::LazyList *makeList(const QString &name, int gap)

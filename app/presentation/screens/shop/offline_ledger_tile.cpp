@@ -12,8 +12,7 @@
 
 #include <cmath>
 
-OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent)
-    : TapSurface(parent)
+OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent) : TapSurface(parent)
 {
     setObjectName(QStringLiteral("offlineLedgerTile"));
     AppStyle::setBox(this, BoxFill::white, 12);

@@ -14,6 +14,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/printing/receipt_service.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/screens/shop/product_form_checks.h"
 #include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/app_button.h"
@@ -23,7 +24,6 @@
 #include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/widgets/common/text_input_formatter.h"
 
 #include "kit/clock.h"

@@ -4,6 +4,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -12,11 +13,6 @@
 namespace {
 
 constexpr char16_t kArrowBack = 0xE5C4;
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 } // namespace
 
@@ -37,7 +33,7 @@ void ShopBackButton::goBack()
         router.back();
         return;
     }
-    kit::spawn(follow(router.offNamed(QStringLiteral("/shop/dashboard"))), "shop back");
+    kit::navigate(router.offNamed(QStringLiteral("/shop/dashboard")), "shop back");
 }
 
 BackHeader *ShopBackButton::header(const QString &title, const QList<QWidget *> &actions)

@@ -8,9 +8,9 @@
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/chat_screen_parts.h"
+#include "presentation/screens/shared/conversation_view.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
-#include "presentation/screens/shared/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "routes/route_arguments.h"
 

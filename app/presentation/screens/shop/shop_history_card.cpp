@@ -5,21 +5,13 @@
 #include "l10n/texts_common.h"
 #include "presentation/screens/shared/order_card_parts.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-QCoro::Task<> followHistoryRoute(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
-} // namespace
 
 StatusBadge::StatusBadge(const OrderModel &order, QWidget *parent)
     : QLabel(text(order.orderStatus(), !AppLocalizations::current().isFrench()), parent)
@@ -46,9 +38,9 @@ QColor StatusBadge::colour(OrderStatus status)
 HistoryCard::HistoryCard(OrderModel order, QWidget *parent) : TapSurface(parent), m_order(std::move(order))
 {
     connect(this, &TapSurface::tapped, this, [this] {
-        kit::spawn(followHistoryRoute(kit::Router::instance().toNamed(QStringLiteral("/order/details"),
-                                                                      QVariant::fromValue(m_order))),
-                   "order details");
+        kit::navigate(
+            kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(m_order)),
+            "order details");
     });
     OrderCardParts::styleCard(this, QStringLiteral("historyCard"));
     setCursor(Qt::PointingHandCursor);

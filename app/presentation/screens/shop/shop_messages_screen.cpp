@@ -16,6 +16,7 @@
 #include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -28,20 +29,17 @@ namespace {
 
 constexpr char16_t kChatBubble = 0xE0CA;
 
-QCoro::Task<> openChat(ShopChatArgs arguments)
-{
-    co_await kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
-                                             QVariant::fromValue(arguments));
-}
-
 // A conversation's tile; a release inside it opens the chat.
 class ConversationTile : public TapSurface
 {
 public:
     explicit ConversationTile(ShopChatArgs arguments)
-        : TapSurface([arguments = std::move(arguments)] { kit::spawn(openChat(arguments), "open chat"); })
-    {
-    }
+        : TapSurface([arguments = std::move(arguments)] {
+              kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
+                                                            QVariant::fromValue(arguments)),
+                            "open chat");
+          })
+    {}
 };
 
 QWidget *emptyView(const QString &text)

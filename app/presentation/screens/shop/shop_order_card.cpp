@@ -11,17 +11,18 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/order_card_parts.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/screens/shop/prep_time_dialog.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/order_status_stepper.h"
-#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -43,11 +44,6 @@ namespace {
 constexpr char16_t kFlag = 0xE153;
 constexpr char16_t kCheckCircle = 0xE86C;
 constexpr char16_t kReturn = 0xE31B;
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 // A reason typed for a refusal or a return: the trimmed text ("" when empty), or none when the
 // dialog was cancelled.
@@ -86,9 +82,9 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
       m_highlighted(highlighted), m_busy(std::move(busy)), m_controller(controller)
 {
     connect(this, &TapSurface::tapped, this, [this] {
-        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/order/details"),
-                                                          QVariant::fromValue(m_order))),
-                   "order details");
+        kit::navigate(
+            kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(m_order)),
+            "order details");
     });
     setObjectName(QStringLiteral("orderCard"));
     setAttribute(Qt::WA_StyledBackground);

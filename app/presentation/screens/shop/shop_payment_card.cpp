@@ -11,11 +11,11 @@
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/screens/shared/order_details_zoom_view.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
-#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/guard.h"

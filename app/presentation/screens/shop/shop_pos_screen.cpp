@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/tap_surface.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
@@ -27,14 +28,9 @@ constexpr char16_t kLongReceipt = 0xEF6E;
 constexpr char16_t kInventory = 0xE1A1;
 constexpr int kPadding = 16;
 
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 std::function<void()> pushes(const QString &route)
 {
-    return [route] { kit::spawn(follow(kit::Router::instance().toNamed(route)), "shop hub"); };
+    return [route] { kit::navigate(kit::Router::instance().toNamed(route), "shop hub"); };
 }
 
 } // namespace

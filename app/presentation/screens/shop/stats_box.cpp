@@ -6,6 +6,7 @@
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -18,11 +19,6 @@ namespace {
 
 constexpr char16_t kChevron = 0xE5CC;
 constexpr int kBadge = 34;
-
-QCoro::Task<> push(QString route)
-{
-    co_await kit::Router::instance().toNamed(route);
-}
 
 } // namespace
 
@@ -42,7 +38,8 @@ StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, co
     top->addWidget(m_badge);
     top->addStretch(1);
     setTappable(!m_route.isEmpty());
-    connect(this, &TapSurface::tapped, this, [this] { kit::spawn(push(m_route), "statistics box"); });
+    connect(this, &TapSurface::tapped, this,
+            [this] { kit::navigate(kit::Router::instance().toNamed(m_route), "statistics box"); });
     if (!m_route.isEmpty()) {
         m_chevron = new QLabel;
         m_chevron->setObjectName(QStringLiteral("statsChevron"));

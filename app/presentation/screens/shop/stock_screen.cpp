@@ -25,6 +25,7 @@
 #include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -44,11 +45,6 @@ namespace {
 constexpr char16_t kRemoveShoppingCart = 0xE928;
 constexpr char16_t kAdd = 0xE145;
 constexpr int kAddSize = 56;
-
-QCoro::Task<> open(QString route, QVariant argument = {})
-{
-    co_await kit::Router::instance().toNamed(route, argument);
-}
 
 } // namespace
 
@@ -79,8 +75,9 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
     m_add->setIconSize(QSize(28, 28));
     m_add->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }")
                              .arg(AppTheme::accent().name()));
-    connect(m_add, &QPushButton::clicked, this,
-            [] { kit::spawn(open(QStringLiteral("/shop/stock/add")), "add product"); });
+    connect(m_add, &QPushButton::clicked, this, [] {
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/stock/add")), "add product");
+    });
 
     m_body->installEventFilter(this);
     m_nav = new ShopBottomNav;
@@ -201,7 +198,9 @@ QWidget *ShopStockScreen::buildRow(int row)
 {
     auto *tile = new StockProductTile(m_shown.at(row), m_nameLanguage);
     connect(tile, &StockProductTile::editRequested, this, [](const ProductModel &product) {
-        kit::spawn(open(QStringLiteral("/shop/stock/edit"), QVariant::fromValue(product)), "edit product");
+        kit::navigate(
+            kit::Router::instance().toNamed(QStringLiteral("/shop/stock/edit"), QVariant::fromValue(product)),
+            "edit product");
     });
     connect(tile, &StockProductTile::deleteRequested, this,
             [this](const ProductModel &product) { kit::spawn(confirmDelete(product), "delete product"); });
