@@ -20,7 +20,6 @@
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
-#include "kit/ui_locale.h"
 
 #include "korvani/platform.h"
 #include "supabase/client.h"
@@ -422,9 +421,9 @@ TEST_F(CustomerChatTest, TheFlagsTooltipIsInTheLanguageShownAndFollowsASwitch)
     CustomerChatScreen *chat = openChat(shopA.id);
     ASSERT_TRUE(chatReady(chat));
     EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
-    kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+    language(QStringLiteral("ar"));
     EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("إبلاغ"));
-    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
+    language(QStringLiteral("fr"));
     EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
 }
 

@@ -15,7 +15,6 @@
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
-#include "kit/ui_locale.h"
 
 #include "supabase/client.h"
 #include "supabase/realtime.h"
@@ -145,9 +144,9 @@ TEST_F(ChatScreenTest, TheFlagsTooltipIsInTheLanguageShownAndFollowsASwitch)
     ShopChatScreen *chat = openChat();
     ASSERT_NE(chat->flagButton(), nullptr);
     EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
-    kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+    language(QStringLiteral("ar"));
     EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("إبلاغ"));
-    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
+    language(QStringLiteral("fr"));
     EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
 }
 

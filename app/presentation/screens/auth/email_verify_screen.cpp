@@ -131,7 +131,7 @@ QWidget *EmailVerifyScreen::buildContent(const std::optional<QString> &address)
                                kEmailVerifyPadding);
     column->setSpacing(0);
 
-    column->addWidget(MaterialIcon::label(kEmailIcon, 64, AppTheme::accent()));
+    column->addWidget(MaterialIcon::label(kEmailIcon, 64, AppTheme::accent()), 0, Qt::AlignHCenter);
     column->addSpacing(16);
     m_intro = centredLabel(u"color: %1;"_s.arg(AppTheme::inkMuted().name()), content);
     column->addWidget(m_intro);

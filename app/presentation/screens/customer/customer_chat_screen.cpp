@@ -46,7 +46,8 @@ QWidget *makeReadOnlyNotice()
 } // namespace
 
 CustomerChatScreen::CustomerChatScreen(const QVariant &argument, QWidget *parent)
-    : ChatScreen({QStringLiteral("CustomerChatScreen"), QStringLiteral("chatReportButton")}, parent),
+    : ChatScreen({QStringLiteral("CustomerChatScreen"), QStringLiteral("chatReportButton"), QSize(30, 29)},
+                 parent),
       m_controller(CustomerController::to())
 {
     const CustomerChatArgs args = argument.value<CustomerChatArgs>();

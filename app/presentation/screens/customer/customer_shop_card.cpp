@@ -158,6 +158,7 @@ QWidget *CustomerShopCard::buildHeader()
 
     auto *more = new IconButton(kMoreIcon, 22, AppTheme::inkMuted(), QStringLiteral("shopMoreButton"));
     more->setIconSize(QSize());
+    more->setFixedSize(24, 23);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(more);

@@ -129,6 +129,7 @@ QWidget *CustomerStatsScreen::buildHeader(const AppLocalizations &l)
     auto *exportRow = new QHBoxLayout(exportBox);
     exportRow->setContentsMargins(0, 0, 0, 0);
     m_exportButton = new IconButton(kShare, 22, AppTheme::ink(), QStringLiteral("statsExport"));
+    m_exportButton->setFixedSize(30, 29);
     m_exportButton->setToolTip(Texts::exportStatement(l));
     connect(m_exportButton, &QToolButton::clicked, this,
             [this] { kit::spawn(_exportStatement(), "statistics export"); });

@@ -256,6 +256,7 @@ QWidget *PaymentScreen::buildNumberPanel(const AppLocalizations &l)
     }
     panelRow->addLayout(panelTexts, 1);
     m_copy = new IconButton(kCopy, 22, AppTheme::inkMuted(), QStringLiteral("paymentCopy"));
+    m_copy->setFixedSize(30, 29);
     m_copy->setToolTip(Texts::copyAction(l));
     panelRow->addWidget(m_copy);
     connect(panel, &QPushButton::clicked, this, [this] { copyNumber(); });

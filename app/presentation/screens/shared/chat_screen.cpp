@@ -22,8 +22,7 @@ ChatScreen::ChatScreen(const Names &names, QWidget *parent)
 {
     setObjectName(names.screen);
     setAttribute(Qt::WA_StyledBackground);
-    if (names.flagBox > 0)
-        m_flag->setFixedSize(names.flagBox, names.flagBox);
+    m_flag->setFixedSize(names.flagSize);
     connect(m_flag, &QToolButton::clicked, this,
             [this] { kit::spawn(m_parts->reportChat(), "chat report"); });
     retranslate();

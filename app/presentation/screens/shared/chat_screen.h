@@ -4,6 +4,7 @@
 #include "presentation/screens/shared/chat_screen_parts.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -47,8 +48,8 @@ protected:
     {
         QString screen;
         QString flag;
-        // The flag's square, when its side gives it one.
-        int flagBox = 0;
+        // The flag's tap target.
+        QSize flagSize;
     };
 
     ChatScreen(const Names &names, QWidget *parent);

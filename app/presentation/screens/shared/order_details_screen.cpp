@@ -61,6 +61,7 @@ QToolButton *headerAction(char16_t glyph, const QString &tooltip, const char *na
 {
     auto *button = new IconButton(glyph, 24, AppTheme::ink(), QLatin1String(name));
     button->setGlyph(glyph, AppTheme::ink(), AppTheme::outline());
+    button->setFixedSize(32, 31);
     button->setToolTip(tooltip);
     return button;
 }

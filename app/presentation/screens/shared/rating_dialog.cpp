@@ -75,6 +75,8 @@ RatingDialog::RatingDialog(const QString &title, QString type, QString id, Summa
         for (int k = 1; k <= 5; ++k) {
             auto *star = new IconButton(kStarBorder, kChooserStar, StarRow::starColor(),
                                         QStringLiteral("ratingStar%1").arg(k));
+            // The tap target of a raised tool button around the star.
+            star->setFixedSize(kChooserStar + 8, kChooserStar + 7);
             connect(star, &QToolButton::clicked, this, [this, k] { choose(k); });
             m_stars.append(star);
             row->addWidget(star);

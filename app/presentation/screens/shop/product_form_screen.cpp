@@ -277,6 +277,7 @@ void ShopAddProductScreen::buildExpiry(QVBoxLayout *form, const AppLocalizations
     expiryRow->addWidget(m_expiryButton, 1);
     m_expiryClear = new IconButton(kClose, 20, AppTheme::inkMuted(), QStringLiteral("productExpiryClear"));
     m_expiryClear->setIconSize(QSize());
+    m_expiryClear->setFixedSize(24, 23);
     connect(m_expiryClear, &QToolButton::clicked, this, [this] { setExpiry(std::nullopt); });
     expiryRow->addWidget(m_expiryClear);
     form->addLayout(expiryRow);
@@ -327,6 +328,7 @@ void ShopAddProductScreen::buildBarcode(QVBoxLayout *form, const AppLocalization
     barcodeRow->addWidget(m_barcode, 1);
     m_barcodeClear = new IconButton(kClose, 20, AppTheme::inkMuted(), QStringLiteral("productBarcodeClear"));
     m_barcodeClear->setIconSize(QSize());
+    m_barcodeClear->setFixedSize(24, 23);
     connect(m_barcodeClear, &QToolButton::clicked, this, [this] {
         m_barcode->setText(QString());
         redraw();

@@ -50,7 +50,7 @@ QWidget *makeReadOnlyNotice()
 } // namespace
 
 ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
-    : ChatScreen({QStringLiteral("ShopChatScreen"), QStringLiteral("chatFlag"), 40}, parent),
+    : ChatScreen({QStringLiteral("ShopChatScreen"), QStringLiteral("chatFlag"), QSize(40, 40)}, parent),
       m_controller(ShopController::to()),
       m_shopId(Session::current() ? Session::current()->userId() : QString())
 {

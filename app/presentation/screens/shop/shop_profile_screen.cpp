@@ -292,7 +292,7 @@ QWidget *ShopProfileScreen::row(const QString &name, char16_t icon, const QStrin
     auto *line = new QHBoxLayout(tile);
     line->setContentsMargins(4, 10, 4, 10);
     line->setSpacing(12);
-    line->addWidget(MaterialIcon::label(icon, 22, AppTheme::inkMuted()));
+    line->addWidget(MaterialIcon::label(icon, 22, AppTheme::inkMuted()), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleLine = new QHBoxLayout;
@@ -321,7 +321,9 @@ QWidget *ShopProfileScreen::buildSettings()
     column->setSpacing(0);
     column->addWidget(divider());
     const auto forward = [] {
-        auto *arrow = MaterialIcon::label(kForward, 16, AppTheme::inkFaint());
+        // As tall as its row, the arrow centred in it.
+        auto *arrow = new QLabel;
+        arrow->setPixmap(MaterialIcon::pixmap(kForward, 16, AppTheme::inkFaint()));
         arrow->setObjectName(QStringLiteral("forwardArrow"));
         return arrow;
     };
