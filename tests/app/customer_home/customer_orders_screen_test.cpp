@@ -10,7 +10,7 @@
 #include "presentation/screens/customer/customer_orders_screen_history_card.h"
 #include "presentation/screens/customer/customer_orders_screen_order_card.h"
 #include "presentation/widgets/common/date_range_filter.h"
-#include "presentation/widgets/common/rating_dialog.h"
+#include "presentation/screens/shared/rating_dialog.h"
 
 #include "core/theme/app_theme.h"
 #include "data/models/order_model.h"

@@ -15,7 +15,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/notifications_card.h"
 #include "presentation/screens/shared/notifications_screen.h"
-#include "presentation/widgets/common/notification_bell.h"
+#include "presentation/screens/shared/notification_bell.h"
 #include "routes/app_pages.h"
 
 #include "core/theme/app_theme.h"

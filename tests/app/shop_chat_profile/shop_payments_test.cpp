@@ -3,10 +3,10 @@
 
 #include "widget_test_support.h"
 
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/screens/shop/shop_payment_card.h"
 #include "presentation/screens/shop/shop_payments_screen.h"
 #include "presentation/widgets/common/kv_text_field.h"
-#include "presentation/widgets/common/report_sheet.h"
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"

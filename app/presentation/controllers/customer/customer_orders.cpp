@@ -16,6 +16,7 @@
 #include "l10n/texts_customer.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -29,20 +30,14 @@
 
 namespace {
 
-// The router answers when the opened route closes; nobody here waits for that.
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 void replaceRoute(const QString &name, const QVariant &argument = {})
 {
-    kit::spawn(leave(kit::Router::instance().offNamed(name, argument)), "changing the customer's route");
+    kit::navigate(kit::Router::instance().offNamed(name, argument), "changing the customer's route");
 }
 
 void pushRoute(const QString &name, const QVariant &argument = {})
 {
-    kit::spawn(leave(kit::Router::instance().toNamed(name, argument)), "opening a customer route");
+    kit::navigate(kit::Router::instance().toNamed(name, argument), "opening a customer route");
 }
 
 } // namespace

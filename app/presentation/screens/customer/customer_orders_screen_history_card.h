@@ -1,16 +1,16 @@
 #pragma once
 
 #include "data/models/order_model.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include <QColor>
-#include <QFrame>
 #include <QString>
 
 class QLabel;
 
 // A finished order on the customer's orders screen: shop and status pill, reference and total,
 // and the cancel reason when one was given. A tap opens the details.
-class CustomerHistoryCard : public QFrame
+class CustomerHistoryCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -32,9 +32,6 @@ public:
 
 signals:
     void openRequested();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     static Badge _statusBadge(OrderStatus status, bool isCredit, bool arabic);

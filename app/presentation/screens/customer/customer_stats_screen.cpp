@@ -17,11 +17,13 @@
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/export_saved_notice.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -36,11 +38,6 @@
 namespace {
 
 constexpr char16_t kShare = 0xE80D;
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 QColor darkGreen()
 {
@@ -132,13 +129,9 @@ QWidget *CustomerStatsScreen::buildHeader(const AppLocalizations &l)
     auto *exportBox = new QWidget;
     auto *exportRow = new QHBoxLayout(exportBox);
     exportRow->setContentsMargins(0, 0, 0, 0);
-    m_exportButton = new QToolButton;
-    m_exportButton->setObjectName(QStringLiteral("statsExport"));
-    m_exportButton->setAutoRaise(true);
-    m_exportButton->setIcon(MaterialIcon::icon(kShare, 22, AppTheme::ink(), AppTheme::inkFaint()));
-    m_exportButton->setIconSize(QSize(22, 22));
+    m_exportButton = new IconButton(kShare, 22, AppTheme::ink(), QStringLiteral("statsExport"));
+    m_exportButton->setFixedSize(30, 29);
     m_exportButton->setToolTip(Texts::exportStatement(l));
-    m_exportButton->setCursor(Qt::PointingHandCursor);
     connect(m_exportButton, &QToolButton::clicked, this,
             [this] { kit::spawn(_exportStatement(), "statistics export"); });
     m_exportSpinner = new ProgressSpinner(18, 2, AppTheme::accentStrong());
@@ -178,8 +171,7 @@ void CustomerStatsScreen::buildFigures(const AppLocalizations &l)
         std::function<void()> onTap;
         if (i == 6)
             onTap = [] {
-                kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/debts"))),
-                           "debts");
+                kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/debts")), "debts");
             };
         m_cards.append(new StatCard(figure.icon, figure.label(l), figure.color, onTap));
     }
@@ -383,8 +375,9 @@ void CustomerStatsScreen::showExporting(bool exporting)
 
 void CustomerStatsScreen::openLog(const QString &shopId, const QString &shopName)
 {
-    kit::spawn(follow(kit::Router::instance().push(
-              [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); })), "shop log");
+    kit::navigate(kit::Router::instance().push(
+                      [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); }),
+                  "shop log");
 }
 
 QCoro::Task<> CustomerStatsScreen::_exportStatement()

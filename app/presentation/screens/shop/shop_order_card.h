@@ -2,10 +2,10 @@
 
 #include "data/models/order_model.h"
 #include "data/models/report_evidence.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QFrame>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -27,7 +27,7 @@ namespace kit {
 class Tween;
 }
 
-class OrderCard : public QFrame
+class OrderCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -59,9 +59,6 @@ public:
 
     // The one way tests reach the private parts below; defined by the tests that need it.
     struct ForTests;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     // "5 min", "3h", else "day/month" of the creation time as the model holds it.
