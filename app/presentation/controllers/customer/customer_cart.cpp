@@ -95,7 +95,7 @@ void CustomerCart::_reconcileCartWithCatalog()
     if (!changed)
         return;
     cart = std::move(lines);
-    _saveCart();
+    saveCart();
 }
 
 std::optional<ProductModel> CustomerCart::liveProduct(const QString &productId) const
@@ -170,7 +170,7 @@ void CustomerCart::addToCart(const ProductModel &product, Decimal quantity, std:
         }
         lines.append(CartItem(product, quantity, chosenUnit, unitPrice));
     });
-    _saveCart();
+    saveCart();
 }
 
 void CustomerCart::removeCartLine(const CartItem &line)
@@ -178,13 +178,13 @@ void CustomerCart::removeCartLine(const CartItem &line)
     QList<CartItem> lines = cart();
     lines.removeIf([&](const CartItem &l) { return l.isSameLine(line); });
     cart = std::move(lines);
-    _saveCart();
+    saveCart();
 }
 
 void CustomerCart::setCartNote(const QString &note)
 {
     cartNote = note;
-    _saveCart();
+    saveCart();
 }
 
 void CustomerCart::clearCart()
@@ -192,7 +192,7 @@ void CustomerCart::clearCart()
     cart = QList<CartItem>();
     cartNote = QString();
     m_context.orders->forgetDraft(); // a later checkout is a new order
-    _saveCart();
+    saveCart();
 }
 
 Decimal CustomerCart::cartTotal() const
@@ -213,7 +213,7 @@ std::optional<QString> CustomerCart::_cartKey() const
     return QStringLiteral("cart_") + *uid + QStringLiteral("_") + *cartShopId;
 }
 
-void CustomerCart::_saveCart()
+void CustomerCart::saveCart()
 {
     const std::optional<QString> key = _cartKey();
     if (!key)
@@ -268,7 +268,7 @@ QCoro::Task<> CustomerCart::_loadCart()
     }
 }
 
-QList<OrderLine> CustomerCart::_orderLines() const
+QList<OrderLine> CustomerCart::orderLines() const
 {
     QList<OrderLine> lines;
     for (const CartItem &item : cart()) {
@@ -281,8 +281,8 @@ QList<OrderLine> CustomerCart::_orderLines() const
     return lines;
 }
 
-QString CustomerCart::_cartFingerprint() const
+QString CustomerCart::cartFingerprint() const
 {
     return cartShopId.value_or(QString()) + QLatin1Char('\n') + cartNote() + QLatin1Char('\n') +
-           QString::fromUtf8(QJsonDocument(orderLinesJson(_orderLines())).toJson(QJsonDocument::Compact));
+           QString::fromUtf8(QJsonDocument(orderLinesJson(orderLines())).toJson(QJsonDocument::Compact));
 }
