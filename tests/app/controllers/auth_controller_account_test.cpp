@@ -42,7 +42,7 @@ TEST_F(AuthControllerTest, LogoutRunsOnceAndLeavesNothingBehind)
     EXPECT_TRUE(controller->staffMode());
     EXPECT_TRUE(QSettings().value(QStringLiteral("session_is_staff")).toBool());
     ASSERT_EQ(route(), QStringLiteral("/shop/dashboard"));
-    registry.put(new CustomerController(testsupport::appClient()), true);
+    registry.put(new CustomerController(testsupport::appClient(), testsupport::appUserId()), true);
     controller->pendingPin = kPin;
     QPointer<ShopController> shop = registry.find<ShopController>();
     ASSERT_TRUE(shop);
@@ -76,7 +76,7 @@ TEST_F(AuthControllerTest, LogoutCompletesOffline)
     controller->pendingUsername = QStringLiteral("far_away");
     controller->staffMode = true;
     secure->items.insert(QStringLiteral("auth_username"), QStringLiteral("far_away"));
-    registry.put(new CustomerController(testsupport::appClient()), true);
+    registry.put(new CustomerController(testsupport::appClient(), testsupport::appUserId()), true);
     ASSERT_TRUE(client->auth().currentSession());
 
     await(controller->logout());

@@ -49,8 +49,10 @@ TEST_F(CustomerControllerTest, MadeWhileSignedOutItLoadsNothing)
     // that can only fail.
     servicetest::await(client->auth().signOut());
     const int failures = kit::spawnFailureCount();
-    controller = static_cast<InspectableCustomerController *>(
-        registry.put<CustomerController>(new InspectableCustomerController(client.get()), true));
+    controller = static_cast<InspectableCustomerController *>(registry.put<CustomerController>(
+        new InspectableCustomerController(client.get(),
+                                          AuthService::userIdOf(client.get()).value_or(QString())),
+        true));
     servicetest::settle(client.get());
     QTest::qWait(50);
     EXPECT_EQ(kit::spawnFailureCount(), failures);

@@ -46,8 +46,10 @@ void CustomerControllerTest::TearDown()
 
 InspectableCustomerController *CustomerControllerTest::startController()
 {
-    controller = static_cast<InspectableCustomerController *>(
-        registry.put<CustomerController>(new InspectableCustomerController(client.get()), true));
+    controller = static_cast<InspectableCustomerController *>(registry.put<CustomerController>(
+        new InspectableCustomerController(client.get(),
+                                          AuthService::userIdOf(client.get()).value_or(QString())),
+        true));
     // onInit's loads: the shops, orders, proofs, the debts with both request lists, and messages.
     const bool loaded =
         waitFor([this] { return channelNames(true).size() == 9 && controller->myShops().size() == 2; });
@@ -58,7 +60,8 @@ InspectableCustomerController *CustomerControllerTest::startController()
 
 InspectableCustomerController *CustomerControllerTest::idleController()
 {
-    idle = std::make_unique<InspectableCustomerController>(client.get());
+    idle = std::make_unique<InspectableCustomerController>(
+        client.get(), AuthService::userIdOf(client.get()).value_or(QString()));
     return idle.get();
 }
 

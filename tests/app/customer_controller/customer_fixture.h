@@ -7,6 +7,7 @@
 #include "backend_fixture.h"
 #include "test_environment.h"
 
+#include "data/services/auth_service.h"
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include "kit/clock.h"

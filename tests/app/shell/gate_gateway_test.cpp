@@ -259,7 +259,7 @@ TEST_F(GateGatewayTest, FindOrderByIdNeverAnswersAStrangersOrder)
             ShopController controller(testsupport::appClient(), testsupport::appUserId());
             order = await(controller.findOrderById(c.id));
         } else {
-            CustomerController controller(testsupport::appClient());
+            CustomerController controller(testsupport::appClient(), testsupport::appUserId());
             order = await(controller.findOrderById(c.id));
         }
         EXPECT_EQ(order.has_value(), c.found) << c.who->username.toStdString() << " " << c.id.toStdString();
@@ -290,7 +290,7 @@ TEST_F(GateGatewayTest, FindOrderByIdTakesTheControllersListsFirst)
     ShopController shop(testsupport::appClient(), testsupport::appUserId());
     shop.orders.set(QList<OrderModel>{OrderModel(current)});
     shop.orderHistory.set(QList<OrderModel>{OrderModel(finished)});
-    CustomerController customer(testsupport::appClient());
+    CustomerController customer(testsupport::appClient(), testsupport::appUserId());
     customer.orderHistory.set(QList<OrderModel>{OrderModel(finished)});
     const int before = int(paths.size());
     EXPECT_EQ(await(shop.findOrderById(QStringLiteral("current-1")))->status(), QStringLiteral("pending"));

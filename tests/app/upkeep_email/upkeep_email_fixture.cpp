@@ -39,9 +39,15 @@ QList<kit::RoutePage> pages()
         standIn(QStringLiteral("/auth/lock")),
         standIn(QStringLiteral("/auth/banned")),
         standIn(QStringLiteral("/shop/dashboard"),
-                [&registry] { registry.put(new ShopController(testsupport::appClient(), testsupport::appUserId()), true); }),
+                [&registry] {
+                    registry.put(new ShopController(testsupport::appClient(), testsupport::appUserId()),
+                                 true);
+                }),
         standIn(QStringLiteral("/customer/home"),
-                [&registry] { registry.put(new CustomerController(testsupport::appClient()), true); }),
+                [&registry] {
+                    registry.put(new CustomerController(testsupport::appClient(), testsupport::appUserId()),
+                                 true);
+                }),
     };
 }
 

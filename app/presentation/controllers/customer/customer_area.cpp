@@ -21,7 +21,9 @@
 
 Q_LOGGING_CATEGORY(lcCustomer, "korvani.customer")
 
-CustomerContext::CustomerContext(supabase::Client *client) : m_client(client) {}
+CustomerContext::CustomerContext(supabase::Client *client, QString customerId)
+    : m_client(client), m_customerId(std::move(customerId))
+{}
 
 supabase::Client *CustomerContext::clientOrNull() const
 {
@@ -41,11 +43,11 @@ CustomerArea::CustomerArea(CustomerContext &context, QObject *parent)
 
 QString CustomerArea::_customerId() const
 {
-    const std::optional<QString> id = AuthService::userIdOf(clientOrNull());
-    if (!id)
+    const QString &id = m_context.customerId();
+    if (id.isEmpty() || AuthService::userIdOf(clientOrNull()) != id)
         throw supabase::AuthException(QStringLiteral("Auth session missing!"), 401,
                                       QStringLiteral("session_missing"));
-    return *id;
+    return id;
 }
 
 supabase::RealtimeChannel *CustomerArea::openChannel(const LiveTable &feed,

@@ -31,8 +31,9 @@ class CustomerDebts;
 class CustomerContext
 {
 public:
-    // `client`: the backend client the areas use; null when start-up made none.
-    explicit CustomerContext(supabase::Client *client);
+    // `client`: the backend client the areas use, null when start-up made none; `customerId`: the
+    // signed-in customer they speak for.
+    CustomerContext(supabase::Client *client, QString customerId);
 
     kit::Rx<bool> isLoading{false};
     // Why the last operation failed; none when it did not.
@@ -47,9 +48,11 @@ public:
     // The backend client taken at construction; a programming error (logic_error) without one.
     supabase::Client &client() const;
     supabase::Client *clientOrNull() const;
+    const QString &customerId() const { return m_customerId; }
 
 private:
     QPointer<supabase::Client> m_client;
+    QString m_customerId;
 };
 
 // One area of the customer side: its lists, its channels and its operations. A child of
@@ -60,7 +63,8 @@ public:
     CustomerArea(CustomerContext &context, QObject *parent);
 
 protected:
-    // The signed-in user's id; throws when nobody is signed in.
+    // The customer's id the controller was built with; throws (AuthException "session_missing")
+    // before anything is sent once the client no longer speaks for that customer.
     QString _customerId() const;
     supabase::Client &client() const { return m_context.client(); }
     supabase::Client *clientOrNull() const { return m_context.clientOrNull(); }

@@ -9,14 +9,15 @@
 
 #include <utility>
 
-CustomerController::CustomerController(supabase::Client *backend, QObject *parent)
-    : kit::Controller(parent), m_context(backend), m_memberships(new CustomerMemberships(m_context, this)),
-      m_cart(new CustomerCart(m_context, this)), m_orders(new CustomerOrders(m_context, this)),
-      m_debts(new CustomerDebts(m_context, this)), m_chat(new CustomerChat(m_context, this)),
-      myShops(m_memberships->myShops), catalog(m_cart->catalog), myOrders(m_orders->myOrders),
-      orderHistory(m_orders->orderHistory), cart(m_cart->cart), conversations(m_chat->conversations),
-      myPayments(m_debts->myPayments), debts(m_debts->debts), memberships(m_memberships->memberships),
-      debtRequests(m_debts->debtRequests), pendingOpenCreditShopIds(m_memberships->pendingOpenCreditShopIds),
+CustomerController::CustomerController(supabase::Client *backend, QString customerId, QObject *parent)
+    : kit::Controller(parent), m_context(backend, std::move(customerId)),
+      m_memberships(new CustomerMemberships(m_context, this)), m_cart(new CustomerCart(m_context, this)),
+      m_orders(new CustomerOrders(m_context, this)), m_debts(new CustomerDebts(m_context, this)),
+      m_chat(new CustomerChat(m_context, this)), myShops(m_memberships->myShops), catalog(m_cart->catalog),
+      myOrders(m_orders->myOrders), orderHistory(m_orders->orderHistory), cart(m_cart->cart),
+      conversations(m_chat->conversations), myPayments(m_debts->myPayments), debts(m_debts->debts),
+      memberships(m_memberships->memberships), debtRequests(m_debts->debtRequests),
+      pendingOpenCreditShopIds(m_memberships->pendingOpenCreditShopIds),
       pendingCloseCreditShopIds(m_memberships->pendingCloseCreditShopIds),
       creditOffers(m_memberships->creditOffers), unreadCount(m_chat->unreadCount),
       activeShop(m_cart->activeShop), cartShopId(m_cart->cartShopId), cartNote(m_cart->cartNote),

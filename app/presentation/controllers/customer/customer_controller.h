@@ -71,8 +71,9 @@ class CustomerController : public kit::Controller
     CustomerChat *m_chat;
 
 public:
-    // Only empty state: no load, no channel. `backend`: the client every operation uses.
-    explicit CustomerController(supabase::Client *backend, QObject *parent = nullptr);
+    // Only empty state: no load, no channel. `backend`: the client every operation uses;
+    // `customerId`: the customer it speaks for, the signed-in user's id.
+    CustomerController(supabase::Client *backend, QString customerId, QObject *parent = nullptr);
     ~CustomerController() override;
 
     // The registered controller, else the signed-in session's (made on its first need); none while

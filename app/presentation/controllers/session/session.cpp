@@ -157,7 +157,7 @@ CustomerController *Session::customer()
     kit::Registry &registry = kit::Registry::instance();
     if (!m_customer || registry.find<CustomerController>() != m_customer.data()) {
         m_customer = registry.findOrPut<CustomerController>(
-            [this] { return new CustomerController(m_client.data()); }, true);
+            [this] { return new CustomerController(m_client.data(), m_userId); }, true);
     }
     return m_customer;
 }
