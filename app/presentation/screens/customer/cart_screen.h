@@ -28,13 +28,6 @@ public:
     explicit CustomerCartScreen(QWidget *parent = nullptr);
     ~CustomerCartScreen() override;
 
-    // The texts and rules of the cart, shared by its line cards and its sheets.
-    static std::optional<QString> _availabilityWarning(const CustomerController &c, const CartItem &line,
-                                                       const AppLocalizations &l);
-    static QString _stockLeftMsg(const ProductModel &product, const AppLocalizations &l);
-    static void _incCartItem(CustomerController &c, const CartItem &line, const AppLocalizations &l);
-    static void _decCartItem(CustomerController &c, const CartItem &line);
-
     BackHeader *header() const { return m_header; }
     QLineEdit *noteField() const { return m_note; }
     AppButton *mainButton() const { return m_main; }
