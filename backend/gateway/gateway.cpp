@@ -101,15 +101,25 @@ void Gateway::setMail(const MailSettings &mail)
 int Gateway::purgeDeletedAccounts()
 {
     PgConnection &c = m_db.conn();
+    int purged = -1;
     try {
         c.rollbackQuietly();
-        return c.exec("SELECT private.purge_deleted_accounts()").text(0, 0).toInt();
+        purged = c.exec("SELECT private.purge_deleted_accounts()").text(0, 0).toInt();
     } catch (const PgError &e) {
         // A database without the app's schema (the gateway's own tests) has nothing to purge.
         if (e.sqlState != QLatin1String("3F000") && e.sqlState != QLatin1String("42883"))
             qWarning("korvani-gateway: the account purge failed (%s)", qPrintable(e.sqlState));
         return -1;
     }
+    // The pictures only the purged accounts' rows showed go with them (the queue keeps them for
+    // the next run if this fails).
+    try {
+        m_storage.removeQueued();
+    } catch (const PgError &e) {
+        c.rollbackQuietly();
+        qWarning("korvani-gateway: removing the purged accounts' pictures failed (%s)", qPrintable(e.sqlState));
+    }
+    return purged;
 }
 
 quint64 Gateway::memoryTrims() const

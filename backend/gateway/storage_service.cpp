@@ -210,6 +210,27 @@ void StorageService::removeLeftovers(const QString &storageDir)
         QDir(QDir(storageDir).filePath(QLatin1String(kStagingFolder))).removeRecursively();
 }
 
+int StorageService::removeQueued()
+{
+    PgConnection &c = m_db.conn();
+    c.rollbackQuietly();
+    int removed = 0;
+    for (;;) {
+        const PgResult r = c.exec("SELECT bucket_id, name FROM private.take_storage_removals(200)");
+        for (int i = 0; i < r.rows(); ++i) {
+            const QString bucket = r.text(i, 0);
+            const QString name = r.text(i, 1);
+            // Only a name that stays inside its bucket's folder is a path on this disk.
+            if (cleanObjectName(bucket) == bucket && !bucket.contains(QLatin1Char('/')) &&
+                cleanObjectName(name) == name)
+                QFile::remove(filePath(bucket, name));
+        }
+        removed += r.rows();
+        if (r.rows() < 200)
+            return removed;
+    }
+}
+
 QString StorageService::filePath(const QString &bucket, const QString &name) const
 {
     return QDir(m_config.storageDir).filePath(bucket + QLatin1Char('/') + name);
@@ -295,6 +316,12 @@ HttpResponse StorageService::upload(const HttpRequest &request, const QString &b
         {QStringLiteral("eTag"),
          QString::fromLatin1('"' + QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex() + '"')}};
     const QByteArray meta = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
+
+    // A token outlives its account: once the account is gone (purged) it writes nothing. The
+    // storage rules refuse it too, as on a hosted project; this stand-in also asks its own auth.
+    if (caller.role == QLatin1String("authenticated") &&
+        c.exec("SELECT 1 FROM auth.users WHERE id::text = $1", {caller.userId}).rows() == 0)
+        return accessDenied();
 
     m_db.beginAs(caller);
     try {

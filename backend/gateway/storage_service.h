@@ -19,6 +19,9 @@ public:
     static QString cleanObjectName(const QString &name);
     // Uploads a killed gateway left half done; run at start, before any upload.
     static void removeLeftovers(const QString &storageDir);
+    // Removes the objects the account purge queued (private.storage_removals): their rows and
+    // their bytes. Answers how many went; a database without that queue has none.
+    int removeQueued();
 
 private:
     HttpResponse upload(const HttpRequest &request, const QString &bucket, const QString &name,

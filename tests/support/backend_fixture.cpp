@@ -364,6 +364,9 @@ Backend::Backend() : d(new Impl)
     d->thread.ready.acquire();
     if (!d->thread.port)
         fail(QStringLiteral("the gateway could not listen on 127.0.0.1"));
+    // Now that the gateway's address is known, the first database is made again with it.
+    d->quickReset = false;
+    resetDatabase();
 }
 
 Backend::~Backend()
@@ -409,6 +412,13 @@ void Backend::resetDatabase()
         admin.command("ALTER DATABASE " + d->database + " SET korvani.secret_cost = '4'");
     admin.close();
     d->db = std::make_unique<backend::PgConnection>(d->dbConninfo);
+    // The app's schema accepts picture addresses of this storage only: the gateway's own base.
+    if (d->thread.port)
+        d->db->script(QStringLiteral("DO $$ BEGIN IF to_regclass('private.storage_bases') IS NOT NULL THEN "
+                                     "INSERT INTO private.storage_bases VALUES ('http://127.0.0.1:%1'); "
+                                     "END IF; END $$")
+                          .arg(d->thread.port)
+                          .toUtf8());
     d->db->script(kQuickResetSetup);
     d->db->command("SELECT korvani_test.take_snapshot()");
     d->quickReset = true;

@@ -369,6 +369,40 @@ TEST_F(AuthControllerTest, LandingDecidesBetweenEmailBanHomeAndTerms)
     }
 }
 
+// A scheduled deletion is the owner's: a staff sign-in neither asks to withdraw it nor does,
+// and the owner's own sign-in still withdraws it.
+TEST_F(AuthControllerTest, OnlyTheOwnersSignInWithdrawsAScheduledDeletion)
+{
+    const TestUser user = backend.createUser(QStringLiteral("shop"), QStringLiteral("leaving_owner"), kPin,
+                                             QStringLiteral("leaving_owner@korvani.test"));
+    backend.sql(QStringLiteral("UPDATE public.users SET terms_accepted_at = now() WHERE id = $1"), {user.id});
+    backend.sql(QStringLiteral("UPDATE private.user_secrets SET staff_pin_hash = private.hash_secret('654321') "
+                               "WHERE user_id = $1"),
+                {user.id});
+    backend.sql(QStringLiteral("INSERT INTO private.account_deletions (user_id, requested_at, delete_after) "
+                               "VALUES ($1, now(), now() + interval '30 days')"),
+                {user.id});
+    const auto scheduled = [&] {
+        return backend.sql(QStringLiteral("SELECT 1 FROM private.account_deletions WHERE user_id = $1"), {user.id})
+                   .size() == 1;
+    };
+
+    openOnly(QStringLiteral("/auth/username"));
+    signIn(user, QStringLiteral("654321"));
+    ASSERT_TRUE(controller->staffMode());
+    ASSERT_EQ(route(), QStringLiteral("/shop/dashboard"));
+    await(controller->deletionWithdrawalSettled());
+    EXPECT_EQ(requests(QStringLiteral("cancel_account_deletion")), 0);
+    EXPECT_TRUE(scheduled());
+    await(controller->logout());
+
+    signIn(user);
+    EXPECT_FALSE(controller->staffMode());
+    await(controller->deletionWithdrawalSettled());
+    EXPECT_FALSE(scheduled());
+    EXPECT_EQ(requests(QStringLiteral("cancel_account_deletion")), 1);
+}
+
 // The lock screen clears whatever it covers, the terms sheet too: that is nobody's refusal. The
 // session stays, and the unlock asks again; the refuse button and the system's back still sign
 // out.

@@ -54,9 +54,11 @@ TEST_F(CustomerChatTest, ConversationsHoldTheNewestMessagePerShopWithinADay)
 TEST_F(CustomerChatTest, SendingNotifiesTheImageTextAndABlockRefusesSilently)
 {
     InspectableCustomerController *c = idleController();
-    servicetest::await(c->sendMessage(shopA.id, QStringLiteral("voici"), QStringLiteral("http://127.0.0.1:9/storage/v1/object/public/message-images/p.png")));
+    const QString image = testsupport::Backend::instance().url().toString() +
+                          QStringLiteral("/storage/v1/object/public/message-images/p.png");
+    servicetest::await(c->sendMessage(shopA.id, QStringLiteral("voici"), image));
     EXPECT_EQ(one(QStringLiteral("select content || ' ' || image_url from messages")),
-              QStringLiteral("voici http://127.0.0.1:9/storage/v1/object/public/message-images/p.png"));
+              QStringLiteral("voici ") + image);
     ASSERT_TRUE(waitFor([&] { return notificationsOf(shopA.id).size() == 1; }));
     const QJsonObject note = notificationsOf(shopA.id).at(0).toObject();
     EXPECT_EQ(note[QStringLiteral("type")].toString(), QStringLiteral("new_message"));

@@ -14,7 +14,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kPhotos = u"http://x/storage/v1/object/public/"_s;
+// Picture addresses name the backend's own storage.
+QString photos()
+{
+    return testsupport::Backend::instance().url().toString() + u"/storage/v1/object/public/"_s;
+}
 
 // One change of a row and what the row then holds.
 template<typename Changes> struct WriteStep
@@ -55,7 +59,7 @@ TEST_F(TypedWritesTest, AProductChangeWritesOnlyItsFields)
               "name_ar, name_fr, price, capital_cost, stock, coalesce(barcode, '-'), "
               "coalesce(expiry_date::text, '-'), unit_type, sell_by_half, coalesce(photo_url, '-')",
               id);
-    const QString photo = kPhotos + u"product-images/a/p.png"_s;
+    const QString photo = photos() + u"product-images/a/p.png"_s;
     const QString edited = "سكر|Sucre|30|18.5|5|7222|2026-06-02|par_kg|f|" + photo;
     runSteps<ProductChanges>(
         [&](ProductChanges changes) { return stock.update(shopA.id, id, changes); }, read,
@@ -121,8 +125,8 @@ TEST_F(TypedWritesTest, AnOfflineBookChangeWritesOnlyItsFields)
 
 TEST_F(TypedWritesTest, AProfileChangeWritesOnlyItsFields)
 {
-    const QString before = kPhotos + u"profile-photos/a/old.png"_s;
-    const QString after = kPhotos + u"profile-photos/a/new.png"_s;
+    const QString before = photos() + u"profile-photos/a/old.png"_s;
+    const QString after = photos() + u"profile-photos/a/new.png"_s;
     su("update users set photo_url = '" + before + "' where id = '{A}'");
     AccountsRepository accounts(*client);
     runSteps<ProfileChanges>(

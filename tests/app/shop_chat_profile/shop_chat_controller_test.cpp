@@ -45,12 +45,19 @@ TEST_F(ChatControllerTest, AFailedStampReloadsNothing)
     EXPECT_TRUE(shop->conversations().isEmpty());
 }
 
+// A chat picture's address in this backend's storage.
+QString chatImage()
+{
+    return testsupport::Backend::instance().url().toString() +
+           QStringLiteral("/storage/v1/object/public/message-images/y.jpg");
+}
+
 TEST_F(ChatControllerTest, SendWritesBothKeysAndTellsTheCustomer)
 {
     useLanguage(QStringLiteral("fr"));
     ShopController *shop = startController();
     servicetest::await(shop->sendMessage(customer.id, QStringLiteral("Bonjour")));
-    servicetest::await(shop->sendMessage(customer.id, std::nullopt, QStringLiteral("http://127.0.0.1:9/storage/v1/object/public/message-images/y.jpg")));
+    servicetest::await(shop->sendMessage(customer.id, std::nullopt, chatImage()));
     const QJsonArray rows =
         su(QStringLiteral("select sender_id::text as sender, content, image_url from messages"
                           " where shop_id = '{A}' and customer_id = '{U}' order by created_at"));
@@ -59,7 +66,7 @@ TEST_F(ChatControllerTest, SendWritesBothKeysAndTellsTheCustomer)
     EXPECT_EQ(rows[0][QStringLiteral("content")].toString(), QStringLiteral("Bonjour"));
     EXPECT_TRUE(rows[0][QStringLiteral("image_url")].isNull());
     EXPECT_TRUE(rows[1][QStringLiteral("content")].isNull());
-    EXPECT_EQ(rows[1][QStringLiteral("image_url")].toString(), QStringLiteral("http://127.0.0.1:9/storage/v1/object/public/message-images/y.jpg"));
+    EXPECT_EQ(rows[1][QStringLiteral("image_url")].toString(), chatImage());
     const QJsonArray notes = waitForNotifications(customer.id, 2);
     ASSERT_EQ(notes.size(), 2);
     QStringList bodies;
@@ -85,7 +92,7 @@ TEST_F(ChatControllerTest, AnImageWithTheShopNotLoadedNamesNobody)
         useLanguage(language);
         ShopController shop(testsupport::appClient());
         ASSERT_FALSE(shop.shop());
-        servicetest::await(shop.sendMessage(customer.id, std::nullopt, QStringLiteral("http://127.0.0.1:9/storage/v1/object/public/message-images/y.jpg")));
+        servicetest::await(shop.sendMessage(customer.id, std::nullopt, chatImage()));
         const QJsonArray notes = waitForNotifications(customer.id, 1);
         ASSERT_EQ(notes.size(), 1) << language.toStdString();
         EXPECT_EQ(notes[0][QStringLiteral("body")].toString(), body) << language.toStdString();

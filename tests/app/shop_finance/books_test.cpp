@@ -91,7 +91,8 @@ TEST_F(ShopControllerTest, ExpensesKeepTheirLocalDateAndCancelledOnesLeaveEveryR
     servicetest::await(
         shop.addExpense(25_dec, "rent", QDateTime(QDate(2026, 3, 10), QTime(2, 0)), "d", "Rent"));
     const QString receipt =
-        QStringLiteral("http://127.0.0.1/storage/v1/object/public/payment-receipts/s/r.jpg");
+        testsupport::Backend::instance().url().toString() +
+        QStringLiteral("/storage/v1/object/public/payment-receipts/s/r.jpg");
     servicetest::await(
         shop.addExpense(5_dec, "other", QDateTime(QDate(2026, 3, 10), QTime(23, 30)), "", "Tea", receipt));
     EXPECT_EQ(one("select string_agg(name || '/' || expense_date || '/' || coalesce(receipt_url, '~'), ',' "

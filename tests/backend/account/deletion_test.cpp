@@ -5,6 +5,7 @@
 
 #include "gateway/gateway.h"
 
+#include <QFile>
 #include <QTimer>
 
 #include <cctype>
@@ -156,6 +157,19 @@ TEST_F(AccountWorld, SigningInAgainWithdrawsTheScheduledDeletion)
     EXPECT_EQ(rpc("anon", "cancel_account_deletion").status, 401);
 }
 
+// The owner's schedule is the owner's: a staff session of the shop cannot withdraw it.
+TEST_F(AccountWorld, AStaffSessionCannotWithdrawTheOwnersDeletion)
+{
+    ASSERT_EQ(rpc("shop", "request_account_deletion", R"({"p_pin":"123456"})").body.trimmed(), R"("ok")");
+    const Reply r = rpc("staff", "cancel_account_deletion");
+    EXPECT_EQ(r.status, 400) << r.body.constData();
+    EXPECT_EQ(messageOf(r), QLatin1String("unauthorized"));
+    EXPECT_EQ(one("select string_agg(user_id::text, ',') from private.account_deletions"), idOf("shop"))
+        << "the schedule stays";
+    EXPECT_EQ(rpc("shop", "cancel_account_deletion").body.trimmed(), "true") << "the owner withdraws it";
+    EXPECT_EQ(one("select count(*) from private.account_deletions"), "0");
+}
+
 TEST_F(AccountWorld, AccountsPastTheirThirtyDaysArePurgedWithWhatTheyOwn)
 {
     const QString order = QStringLiteral("00000000-0000-4000-8000-0000000000a1");
@@ -200,6 +214,100 @@ TEST_F(AccountWorld, AccountsPastTheirThirtyDaysArePurgedWithWhatTheyOwn)
                   "(select count(*) from private.ratings)"),
               "0");
     EXPECT_EQ(one("select string_agg(username, ',' order by username) from users"), "banned,stranger");
+}
+
+// A token outlives its account: once the account is purged it uploads nothing, and the pictures
+// only its own rows showed are served no more; one that a record of someone else keeps stays.
+TEST_F(AccountWorld, APurgedAccountWritesNothingAndOnlyItsOwnPicturesGo)
+{
+    auto &backend = testsupport::Backend::instance();
+    const QString base = backend.url().toString() + QStringLiteral("/storage/v1/object/public/");
+    const auto upload = [&](const QString &who, const QString &object) {
+        return call("POST", QStringLiteral("/storage/v1/object/") + fill(object), "picture", tokenOf(who),
+                    {{"Content-Type", "image/png"}});
+    };
+    const auto served = [&](const QString &object) {
+        return call("GET", QStringLiteral("/storage/v1/object/public/") + fill(object), {}, {}, {}, false).status;
+    };
+    constexpr int kMissing = 400; // as the storage answers a missing object
+    const auto onDisk = [&](const QString &object) {
+        return QFile::exists(backend.storageDir() + QLatin1Char('/') + fill(object));
+    };
+    const QString custPhoto = QStringLiteral("profile-photos/users/{CUST}/a.png");
+    const QString strangerPhoto = QStringLiteral("profile-photos/users/{STRANGER}/s.png");
+    const QString shopPhoto = QStringLiteral("profile-photos/shops/{SHOP}/p.png");
+    const QString product = QStringLiteral("product-images/shops/{SHOP}/products/1.png");
+    for (const auto &[who, object] : {std::pair{"cust", custPhoto}, std::pair{"stranger", strangerPhoto},
+                                      std::pair{"shop", shopPhoto}, std::pair{"shop", product}}) {
+        const Reply r = upload(QLatin1String(who), object);
+        ASSERT_EQ(r.status, 200) << r.body.constData();
+    }
+    su("update users set photo_url = $1 || 'profile-photos/users/{CUST}/a.png' where id = '{CUST}';", {base});
+    su("update users set photo_url = $1 || 'profile-photos/users/{STRANGER}/s.png' where id = '{STRANGER}'",
+       {base});
+    su("update shops set photo_url = $1 || 'profile-photos/shops/{SHOP}/p.png' where id = '{SHOP}'", {base});
+    su("insert into products (shop_id, name_ar, name_fr, price, photo_url) values ('{SHOP}', 'خبز', 'Pain', 10, "
+       "$1 || 'product-images/shops/{SHOP}/products/1.png')",
+       {base});
+    // The shop's sale of a line whose picture is the stranger's photo: the shop's kept record.
+    const QString order = QStringLiteral("00000000-0000-4000-8000-0000000000b1");
+    su("insert into orders (id, shop_id, customer_id, status, total) values ($1, '{SHOP}', '{CUST}', "
+       "'completed', 10)",
+       {order});
+    su("insert into order_items (order_id, product_name_ar, product_name_fr, unit_type, quantity, unit_price, "
+       "subtotal, photo_url) values ($1, 'خبز', 'Pain', 'par_unite', 1, 10, 10, "
+       "$2 || 'profile-photos/users/{STRANGER}/s.png')",
+       {order, base});
+    su("insert into private.account_deletions (user_id, requested_at, delete_after) "
+       "values ('{CUST}', now() - interval '31 days', now() - interval '1 day'), "
+       "('{STRANGER}', now() - interval '31 days', now() - interval '1 day')");
+
+    EXPECT_EQ(purge(), 2);
+    EXPECT_EQ(served(custPhoto), kMissing) << "the purged account's photo is not served";
+    EXPECT_FALSE(onDisk(custPhoto));
+    EXPECT_EQ(served(strangerPhoto), 200) << "the shop's order line still shows it";
+    EXPECT_TRUE(onDisk(strangerPhoto));
+
+    // Its token, still within its lifetime, writes nothing more.
+    const Reply late = upload("cust", QStringLiteral("profile-photos/users/{CUST}/later.png"));
+    EXPECT_NE(late.status, 200) << late.body.constData();
+    EXPECT_EQ(served(QStringLiteral("profile-photos/users/{CUST}/later.png")), kMissing);
+    EXPECT_FALSE(onDisk(QStringLiteral("profile-photos/users/{CUST}/later.png")));
+    EXPECT_EQ(one("select count(*) from storage.objects where owner = '{CUST}'"), "0");
+    const Reply again = call("PUT", fill(QStringLiteral("/storage/v1/object/") + strangerPhoto), "other",
+                             tokenOf("stranger"), {{"Content-Type", "image/png"}});
+    EXPECT_NE(again.status, 200) << again.body.constData();
+    // The storage rules refuse it themselves, as a hosted storage runs them; an existing account's
+    // same write passes.
+    const auto writeAs = [&](const char *who, const char *folder) {
+        su(QStringLiteral("begin; set local role authenticated; select set_config('request.jwt.claims', "
+                          "'{\"sub\": \"%1\", \"role\": \"authenticated\"}', true); "
+                          "insert into storage.objects (bucket_id, name, owner) "
+                          "values ('profile-photos', '%2/%1/rules.png', '%1'); commit")
+               .arg(idOf(QLatin1String(who)), QLatin1String(folder)));
+    };
+    EXPECT_ANY_THROW(writeAs("cust", "users"));
+    EXPECT_NO_THROW(writeAs("shop", "shops"));
+    // Its other writes find no account either.
+    EXPECT_EQ(messageOf(rpc("cust", "request_account_deletion", R"({"p_pin":"111111"})")),
+              QLatin1String("unauthorized"));
+    const Reply note = call("POST", QStringLiteral("/rest/v1/user_feedback"),
+                            fill(QStringLiteral(R"({"user_id": "{CUST}", "user_type": "customer", "message": "gone"})"))
+                                .toUtf8(),
+                            tokenOf("cust"));
+    EXPECT_GE(note.status, 400) << note.body.constData();
+    EXPECT_EQ(one("select count(*) from user_feedback"), "0");
+
+    // A shop goes with its photo and its products' pictures.
+    EXPECT_EQ(served(shopPhoto), 200);
+    EXPECT_EQ(served(product), 200);
+    su("insert into private.account_deletions (user_id, requested_at, delete_after) "
+       "values ('{SHOP}', now() - interval '31 days', now() - interval '1 day')");
+    EXPECT_EQ(purge(), 1);
+    EXPECT_EQ(served(shopPhoto), kMissing);
+    EXPECT_EQ(served(product), kMissing);
+    EXPECT_FALSE(onDisk(product));
+    EXPECT_EQ(one("select count(*) from private.storage_removals"), "0");
 }
 
 TEST_F(AccountWorld, TheGatewayPurgesWhenItStartsAndThenEveryHour)

@@ -261,7 +261,7 @@ TEST_F(CustomerOrders, ACashOrderReachesTheShopWithItsReceipt)
 
     const QString receipt = QStringLiteral(
         R"({"shop_id":"{A}","customer_id":"{CUST}","type":"order","order_id":"%1","bank":"sedad",)"
-        R"("image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg",)"
+        R"("image_url":"{STORAGE}payment-receipts/customers/x/r.jpg",)"
         R"("amount":20})");
     EXPECT_LT(write("customer", "POST", "/rest/v1/payment_proofs", receipt.arg(cash)).reply.status, 300);
     EXPECT_EQ(count("shopA", byId.arg(cash)), 1) << "the receipt brings the same order to the shop";
@@ -324,7 +324,7 @@ TEST_F(CustomerOrders, DeliveryCancelAndMessagesFollowTheirRules)
            "'{CUST}', 'u')");
     const Reply limited = rest("customer", "POST", "/rest/v1/messages",
                                R"({"shop_id": "{A}", "customer_id": "{CUST}", "sender_id": "{CUST}",
-                                   "content": null, "image_url": "http://h/storage/v1/object/public/message-images/u.jpg"})");
+                                   "content": null, "image_url": "{STORAGE}message-images/u.jpg"})");
     EXPECT_EQ(limited.json().object()["message"].toString(), "rate_limited");
     // read_at is the recipient's: the customer cannot mark its own message read.
     EXPECT_EQ(write("customer", "PATCH", "/rest/v1/messages?id=eq.{MSG}",

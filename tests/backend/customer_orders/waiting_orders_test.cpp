@@ -64,7 +64,7 @@ protected:
                   QStringLiteral(
                       R"({"shop_id":"{A}","customer_id":"{CUST}","type":"order",)"
                       R"("order_id":"%1","bank":"sedad","image_url":)"
-                      R"("http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/c/r.jpg",)"
+                      R"("{STORAGE}payment-receipts/customers/c/r.jpg",)"
                       R"("amount":%2})")
                       .arg(order)
                       .arg(amount));
@@ -161,7 +161,7 @@ TEST_F(WaitingOrders, AReceiptTheShopSeesIsNotRewritten)
     const QString path = QStringLiteral("/rest/v1/payment_proofs?id=eq.%1&status=eq.pending").arg(receipt);
     const QString other =
         QStringLiteral(R"({"amount": %1, "image_url": )"
-                       R"("http://127.0.0.1/storage/v1/object/public/payment-receipts/c/%2.jpg"})");
+                       R"("{STORAGE}payment-receipts/c/%2.jpg"})");
     const auto stored = [&] {
         return one(
             QStringLiteral("select amount::float8 || ' ' || image_url from payment_proofs where id = '%1'")

@@ -34,7 +34,7 @@ const Filing kFilings[] = {
 QString bodyOf(const Filing &f)
 {
     return QStringLiteral(R"({"shop_id":"{A}","customer_id":"%1","type":"%2","order_id":%3,"bank":"sedad",)"
-                          R"("image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":%4%5})")
+                          R"("image_url":"{STORAGE}payment-receipts/customers/x/r.jpg","amount":%4%5})")
         .arg(QLatin1String(f.customer), QLatin1String(f.type),
              f.orderId ? QStringLiteral("\"%1\"").arg(QLatin1String(f.orderId)) : QStringLiteral("null"),
              QLatin1String(f.amount), QLatin1String(f.extra));

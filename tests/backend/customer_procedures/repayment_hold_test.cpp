@@ -18,7 +18,7 @@ protected:
     static QString proof(const QString &amount)
     {
         return QStringLiteral(R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","order_id":null,)"
-                              R"("bank":"sedad","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":%1})")
+                              R"("bank":"sedad","image_url":"{STORAGE}payment-receipts/customers/x/r.jpg","amount":%1})")
             .arg(amount);
     }
 };

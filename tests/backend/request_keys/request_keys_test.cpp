@@ -43,6 +43,9 @@ protected:
     {
         for (auto it = m_ids.cbegin(); it != m_ids.cend(); ++it)
             text.replace(QLatin1Char('{') + it.key().toUpper() + QLatin1Char('}'), it.value());
+        // Picture addresses name this backend's storage.
+        text.replace(QLatin1String("{STORAGE}"), testsupport::Backend::instance().url().toString() +
+                                                     QLatin1String("/storage/v1/object/public/"));
         return text;
     }
     QJsonArray sql(const QString &query) { return testsupport::Backend::instance().sql(fill(query)); }
@@ -100,7 +103,7 @@ const Action kActions[] = {
      "select count(*) from inventory_losses", "other"},
     {"submit_payment_proof", "cust",
      R"("p_shop_id":"{SHOP}","p_order_id":null,"p_type":"debt","p_bank":"sedad","p_bank_phone":"2222",)"
-     R"("p_image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","p_amount":{Q})",
+     R"("p_image_url":"{STORAGE}payment-receipts/customers/x/r.jpg","p_amount":{Q})",
      "select count(*) from payment_proofs", "stranger"},
     {"add_expense", "shop",
      R"("p_shop_id":"{SHOP}","p_name":"Rent","p_amount":{Q},"p_expense_date":"2026-03-10",)"

@@ -4,6 +4,7 @@
 #include "world.h"
 
 #include <QJsonObject>
+#include <QUrl>
 
 using namespace rulestest;
 
@@ -11,7 +12,15 @@ namespace {
 
 TEST_F(WorldTest, WrittenFieldsKeepTheFormsTheAppAccepts)
 {
-    const QString storage = QStringLiteral("https://api.example/storage/v1/object/public/");
+    const QString storage = storageBase();
+    // This storage's paths under other hosts: another server, this host on another port, and this
+    // base as the user part of another host's address.
+    const QUrl own = testsupport::Backend::instance().url();
+    const QStringList elsewhere{
+        QStringLiteral("https://evil.example/storage/v1/object/public/"),
+        QStringLiteral("http://%1:%2/storage/v1/object/public/").arg(own.host()).arg(own.port() + 1),
+        QStringLiteral("%1@evil.example/storage/v1/object/public/").arg(own.toString()),
+    };
     struct Case
     {
         const char *name;
@@ -60,7 +69,7 @@ TEST_F(WorldTest, WrittenFieldsKeepTheFormsTheAppAccepts)
              .arg(storage),
          "users", "ok"},
         {"the profile screen's save", "customer", "PATCH", "/rest/v1/users?id=eq.{CUST}",
-         R"({"name": "Amina", "phone": "", "photo_url": "http://127.0.0.1:5555/storage/v1/object/public/profile-photos/users/{CUST}/profile_1.png"})",
+         R"({"name": "Amina", "phone": "", "photo_url": "{STORAGE}profile-photos/users/{CUST}/profile_1.png"})",
          "users", "ok"},
         {"no phone", "customer", "PATCH", "/rest/v1/users?id=eq.{CUST}", R"({"name": "Salem", "phone": null})", "users",
          "ok"},
@@ -85,7 +94,52 @@ TEST_F(WorldTest, WrittenFieldsKeepTheFormsTheAppAccepts)
              .arg(storage),
          "messages", "ok"},
     };
-    for (const Case &c : cases) {
+    // Every picture address a client writes, through the API or a procedure, names this storage.
+    QList<Case> all = cases;
+    for (const QString &other : elsewhere) {
+        const auto at = [&](const char *object) { return other + QLatin1String(object); };
+        all += QList<Case>{
+            {"a receipt elsewhere", "customer", "POST", "/rest/v1/payment_proofs",
+             QStringLiteral(R"({"shop_id": "{A}", "customer_id": "{CUST}", "type": "debt", "bank": "sedad", )"
+                            R"("image_url": "%1", "amount": 5})")
+                 .arg(at("payment-receipts/customers/{CUST}/receipts/r.jpg")),
+             "payment_proofs", "invalid_url"},
+            {"a receipt elsewhere through the procedure", "customer", "POST", "/rest/v1/rpc/submit_payment_proof",
+             QStringLiteral(R"({"p_shop_id": "{A}", "p_order_id": null, "p_type": "debt", "p_bank": "sedad", )"
+                            R"("p_bank_phone": "", "p_image_url": "%1", "p_amount": 5})")
+                 .arg(at("payment-receipts/customers/{CUST}/receipts/r.jpg")),
+             "payment_proofs", "invalid_url"},
+            {"a chat image elsewhere", "customer", "POST", "/rest/v1/messages",
+             QStringLiteral(R"({"shop_id": "{A}", "customer_id": "{CUST}", "sender_id": "{CUST}", "image_url": "%1"})")
+                 .arg(at("message-images/{A}/{CUST}/1.jpg")),
+             "messages", "invalid_url"},
+            {"a profile photo elsewhere", "customer", "PATCH", "/rest/v1/users?id=eq.{CUST}",
+             QStringLiteral(R"({"photo_url": "%1"})").arg(at("profile-photos/users/{CUST}/p.jpg")), "users",
+             "invalid_url"},
+            {"a shop photo elsewhere", "shopA", "PATCH", "/rest/v1/shops?id=eq.{A}",
+             QStringLiteral(R"({"photo_url": "%1"})").arg(at("profile-photos/shops/{A}/p.jpg")), "shops",
+             "invalid_url"},
+            {"a product photo elsewhere", "shopA", "PATCH", "/rest/v1/products?id=eq.{PA}",
+             QStringLiteral(R"({"photo_url": "%1"})").arg(at("product-images/shops/{A}/products/x.jpg")),
+             "products", "invalid_url"},
+            {"an expense receipt elsewhere", "shopA", "POST", "/rest/v1/rpc/add_expense",
+             QStringLiteral(R"({"p_shop_id": "{A}", "p_name": "Rent", "p_amount": 5, "p_expense_date": "2026-03-10", )"
+                            R"("p_receipt_url": "%1"})")
+                 .arg(at("payment-receipts/shops/{A}/expenses/e.jpg")),
+             "shop_expenses", "invalid_url"},
+            {"a feedback picture elsewhere", "customer", "POST", "/rest/v1/user_feedback",
+             QStringLiteral(R"({"user_id": "{CUST}", "user_type": "customer", "message": "hi", "image_url": "%1"})")
+                 .arg(at("profile-photos/feedback/{CUST}/f.jpg")),
+             "user_feedback", "invalid_url"},
+        };
+    }
+    // The same receipt through the procedure, at this storage.
+    all.append({"a receipt of the storage through the procedure", "customer", "POST",
+                "/rest/v1/rpc/submit_payment_proof",
+                R"({"p_shop_id": "{A}", "p_order_id": null, "p_type": "debt", "p_bank": "sedad", )"
+                R"("p_bank_phone": "", "p_image_url": "{STORAGE}payment-receipts/customers/{CUST}/receipts/r.jpg", "p_amount": 5})",
+                "payment_proofs", "ok"});
+    for (const Case &c : all) {
         SCOPED_TRACE(c.name);
         fresh();
         const QString before = fingerprint(QLatin1String(c.table));

@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUrl>
 
 using namespace rulestest;
 
@@ -44,7 +45,7 @@ protected:
     }
     static QString address(const QString &object)
     {
-        return QStringLiteral("http://127.0.0.1:54321/storage/v1/object/public/") + object;
+        return storageBase() + object;
     }
 };
 
@@ -137,17 +138,27 @@ TEST_F(KeptPictures, AReceiptKeepsThePictureItShowsOnceItCanNoLongerChange)
          "'{CUST}', 'debt', 'confirmed', 'pending', false", "{OBJ}", false, "403"},
         {"a confirmed receipt showing another picture", "'{CUST}', 'debt', 'confirmed', 'pending', false",
          "customers/{CUST}/receipts/2.jpg", true, "stored"},
+        // An address of another server names no object of this storage, whatever its path.
+        {"a confirmed receipt showing the path on another host", "'{CUST}', 'debt', 'confirmed', 'pending', false",
+         "https://evil.example/storage/v1/object/public/payment-receipts/{OBJ}", true, "stored"},
+        {"a confirmed receipt showing the path on this host's other port",
+         "'{CUST}', 'debt', 'confirmed', 'pending', false", "{OTHER_PORT}/storage/v1/object/public/payment-receipts/{OBJ}",
+         false, "stored"},
     };
+    const QUrl own = testsupport::Backend::instance().url();
+    const QString otherPort = QStringLiteral("http://%1:%2").arg(own.host()).arg(own.port() + 1);
     const QString picture = QStringLiteral("payment-receipts/customers/{CUST}/receipts/1.jpg");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
         if (c.exists)
             ASSERT_EQ(outcome(upload("customer", picture, "as sent")), "stored");
-        const QString url =
-            address(QStringLiteral("payment-receipts/") +
-                    QString::fromUtf8(c.address).replace(QLatin1String("{OBJ}"),
-                                                         QLatin1String("customers/{CUST}/receipts/1.jpg")));
+        QString shownAt = QString::fromUtf8(c.address)
+                              .replace(QLatin1String("{OBJ}"), QLatin1String("customers/{CUST}/receipts/1.jpg"))
+                              .replace(QLatin1String("{OTHER_PORT}"), otherPort);
+        const QString url = shownAt.startsWith(QLatin1String("http"))
+                                ? shownAt
+                                : address(QStringLiteral("payment-receipts/") + shownAt);
         const QStringList p = QString::fromUtf8(c.proof).split(QStringLiteral(", "));
         su(QStringLiteral("insert into shop_customers (shop_id, customer_id) values ('{A}', '{STR}');"
                           "insert into orders (id, shop_id, customer_id, status, total, awaiting_proof)"

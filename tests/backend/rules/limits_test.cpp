@@ -21,7 +21,7 @@ TEST_F(WorldTest, DailyLimitsHoldAgainstNotesSentAtOnce)
         {"feedback notes", "user_feedback", R"({"user_id": "{CUST}", "message": "note"})", "user_feedback", "3"},
         {"image messages", "messages",
          R"({"shop_id": "{A}", "customer_id": "{CUST}", "sender_id": "{CUST}", "image_url": )"
-         R"("http://127.0.0.1/storage/v1/object/public/message-images/{A}/{CUST}/a.jpg"})",
+         R"("{STORAGE}message-images/{A}/{CUST}/a.jpg"})",
          "messages", "10"},
     };
     for (const Case &c : cases) {

@@ -114,7 +114,7 @@ TEST_F(MessageRate, ARefusalCarriesTheSecondsUntilTheNextMessageGoes)
     const QString images = QStringLiteral(
         "insert into messages (shop_id, customer_id, sender_id, image_url, created_at)"
         " select '{A}', '{CUST}', '{CUST}',"
-        " 'http://127.0.0.1/storage/v1/object/public/message-images/{A}/{CUST}/' || g || '.jpg',"
+        " '{STORAGE}message-images/{A}/{CUST}/' || g || '.jpg',"
         " now() - interval '23 hours' from generate_series(1, 10) g");
     const Case cases[] = {
         // The oldest of the minute's 30 leaves it in about 40 seconds.
@@ -136,7 +136,7 @@ TEST_F(MessageRate, ARefusalCarriesTheSecondsUntilTheNextMessageGoes)
         su(c.seed);
         QJsonObject row = text("customer", "hi");
         const QString folder =
-            QStringLiteral("http://127.0.0.1/storage/v1/object/public/message-images/%1/%2/")
+            QStringLiteral("{STORAGE}message-images/%1/%2/")
                 .arg(idOf("shopA"), idOf("customer"));
         if (c.image)
             row.insert("image_url", folder + "new.jpg");

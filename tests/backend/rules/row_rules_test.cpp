@@ -92,7 +92,7 @@ const Call kCalls[] = {
     {"customer writes to his shop", "customer", "POST", "messages",
      R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":"x"})", 201, 1, nullptr},
     {"shop answers its customer", "shopA", "POST", "messages",
-     R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{A}","image_url":"http://h/storage/v1/object/public/message-images/{A}/{CUST}/1.jpg"})",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{A}","image_url":"{STORAGE}message-images/{A}/{CUST}/1.jpg"})",
      201, 1, nullptr},
     {"empty message", "customer", "POST", "messages",
      R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":""})", 400, 0,
@@ -103,19 +103,19 @@ const Call kCalls[] = {
      R"({"read_at":"2026-01-02T00:00:00Z"})", 204, 1, nullptr},
     // payment proofs
     {"customer files a proof for another shop", "customer", "POST", "payment_proofs",
-     R"({"shop_id":"{B}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":5})",
+     R"({"shop_id":"{B}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"{STORAGE}payment-receipts/customers/x/r.jpg","amount":5})",
      kRefused, 0, "row-level security"},
     {"customer files a proof for a foreign order", "stranger", "POST", "payment_proofs",
-     R"({"shop_id":"{B}","customer_id":"{STR}","order_id":"{O1}","type":"order","bank":"sedad","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":5})",
+     R"({"shop_id":"{B}","customer_id":"{STR}","order_id":"{O1}","type":"order","bank":"sedad","image_url":"{STORAGE}payment-receipts/customers/x/r.jpg","amount":5})",
      kRefused, 0, "row-level security"},
     {"customer files a confirmed proof", "customer", "POST", "payment_proofs",
-     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":5,"status":"confirmed"})",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"{STORAGE}payment-receipts/customers/x/r.jpg","amount":5,"status":"confirmed"})",
      kRefused, 0, "permission denied"},
     {"customer files a proof", "customer", "POST", "payment_proofs",
-     R"({"shop_id":"{A}","customer_id":"{CUST}","order_id":"{O1}","type":"order","bank":"bankily","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":20})",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","order_id":"{O1}","type":"order","bank":"bankily","image_url":"{STORAGE}payment-receipts/customers/x/r.jpg","amount":20})",
      201, 1, nullptr},
     {"unknown bank", "customer", "POST", "payment_proofs",
-     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"mybank","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":5})",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"mybank","image_url":"{STORAGE}payment-receipts/customers/x/r.jpg","amount":5})",
      400, 0, "check constraint"},
     {"customer confirms own proof", "customer", "PATCH", "payment_proofs", R"({"status":"confirmed"})",
      kRefused, 0, "permission denied"},
@@ -360,7 +360,7 @@ TEST_F(WorldTest, ACustomerWhoLeftNoLongerSeesTheCatalogueButKeepsHistory)
     } writes[] = {
         {"messages", R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":"x"})"},
         {"payment_proofs",
-         R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":5})"},
+         R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"{STORAGE}payment-receipts/customers/x/r.jpg","amount":5})"},
     };
     for (const auto &w : writes) {
         SCOPED_TRACE(w.table);
@@ -432,7 +432,7 @@ TEST_F(WorldTest, AStaffSessionRunsTheShopButCannotChangeItsIdentity)
         bool allowed;
     } cases[] = {
         {"shops", R"({"shop_name":"X"})", false},
-        {"shops", R"({"photo_url":"http://h/storage/v1/object/public/profile-photos/shops/{A}/x.jpg"})", false},
+        {"shops", R"({"photo_url":"{STORAGE}profile-photos/shops/{A}/x.jpg"})", false},
         {"users?id=eq.{A}", R"({"phone":"+2221"})", false},
         {"shops", R"({"is_open":true})", true},
         {"users?id=eq.{A}", R"({"last_seen":"2026-01-02T00:00:00Z"})", true},
@@ -507,7 +507,7 @@ TEST_F(WorldTest, TenChatImagesADayPerSenderAndConversation)
     su("insert into messages (shop_id, customer_id, sender_id, image_url) "
        "select '{A}', '{CUST}', '{CUST}', 'http://i/' || n from generate_series(1, 10) n");
     const QString image = QStringLiteral(
-        R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"%1","image_url":"http://i/storage/v1/object/public/message-images/x.jpg"})");
+        R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"%1","image_url":"{STORAGE}message-images/x.jpg"})");
     const Written eleventh = write("customer", "POST", "/rest/v1/messages", image.arg("{CUST}"));
     EXPECT_EQ(eleventh.reply.status, 400);
     EXPECT_EQ(eleventh.message(), "rate_limited") << eleventh.reply.body.constData();
@@ -520,7 +520,7 @@ TEST_F(WorldTest, TenChatImagesADayPerSenderAndConversation)
         << "the other side has its own count";
     su("update messages set created_at = now() - interval '25 hours' where image_url like 'http://i/%'");
     EXPECT_EQ(write("customer", "POST", "/rest/v1/messages", image.arg("{CUST}")).rows, 1);
-    EXPECT_EQ(one("select count(*) as n from messages where image_url = 'http://i/storage/v1/object/public/message-images/x.jpg'"), "2");
+    EXPECT_EQ(one("select count(*) as n from messages where image_url = '{STORAGE}message-images/x.jpg'"), "2");
 }
 
 TEST_F(WorldTest, UploadsGoOnlyUnderTheCallersOwnFolders)

@@ -184,6 +184,8 @@ TEST_F(WorldTest, TheApiRolesMayRunOnlyTheHelpersTheRowRulesNeed)
         "'user_feedback_prepare','caller_may_write_object','repayment_fits','order_receipt_open',"
         // The storage and receipt rules' helpers; the address reader also runs in indexes.
         "'caller_may_replace_object','object_kept','addressed_object','order_waits_for_receipt',"
+        // Whether a picture address a client writes names this storage (its trigger runs as the caller).
+        "'is_own_storage_address',"
         // The request keys of procedures that insert with the caller's rights; both act on the
         // caller's own keys only.
         "'request_replay','request_result'";

@@ -100,12 +100,18 @@ void WorldTest::fresh()
     su(QString::fromUtf8(kSeed));
 }
 
+QString WorldTest::storageBase()
+{
+    return testsupport::Backend::instance().url().toString() + QStringLiteral("/storage/v1/object/public/");
+}
+
 QString WorldTest::fill(QString text) const
 {
     for (const auto &[key, who] : kPeople)
         text.replace(key, m_ids.value(who));
     for (const auto &[key, id] : kRows)
         text.replace(key, id);
+    text.replace(QLatin1String("{STORAGE}"), storageBase());
     return text;
 }
 

@@ -38,8 +38,10 @@ protected:
     void fresh();
 
     // Replaces {A}, {B}, {CUST}, {STR} (the accounts) and {OA}, {OB}, {PA}, {PB}, {O1}, {O2},
-    // {PP}, {CR}, {MSG}, {NOTE}, {EXP}, {LOSS}, {BAN}, {NEW} (seeded rows) by their ids.
+    // {PP}, {CR}, {MSG}, {NOTE}, {EXP}, {LOSS}, {BAN}, {NEW} (seeded rows) by their ids, and
+    // {STORAGE} by the public address of this backend's storage objects (ending in "public/").
     QString fill(QString text) const;
+    static QString storageBase();
 
     // A REST call over loopback as "shopA", "shopB", "customer", "stranger", "staffA" (a staff
     // session of shop A) or "anon" (publishable key only); placeholders are filled in.

@@ -527,7 +527,9 @@ void AuthController::_navigateByRole(const std::optional<UserModel> &user)
 {
     if (!user)
         return;
-    kit::spawn(_cancelDeletionIfScheduled(), "deletion withdrawal");
+    // Only the owner withdraws the owner's decision: a staff sign-in leaves the schedule alone.
+    if (!staffMode())
+        kit::spawn(_cancelDeletionIfScheduled(), "deletion withdrawal");
     if (user->isActivelyBanned(kit::Clock::current().now())) {
         replaceAll(bannedRoute);
     } else if (user->emailVerified()) {
