@@ -3,6 +3,7 @@
 #include "data/models/credit_offer_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
+#include "presentation/controllers/customer/membership_book.h"
 
 #include <QFrame>
 #include <QSet>
@@ -64,6 +65,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    MembershipBook book() const;
     QWidget *buildHeader();
     void buildCreditSection(class QVBoxLayout *column);
     QWidget *buildOfferBanner();
