@@ -5,6 +5,7 @@
 #include "core/config/app_config.h"
 #include "core/help/help_seen_store.h"
 #include "core/services/nav_badge_service.h"
+#include "core/services/network_image_cache.h"
 #include "core/theme/app_theme.h"
 #include "data/backend/secure_local_storage.h"
 #include "data/backend/supabase_service.h"
@@ -72,6 +73,7 @@ QCoro::Task<> startApplication(QPointer<QWidget> root)
 {
     // Portrait only: a desktop window has no orientation to fix.
     const QUrl backend = AppConfig::backendUrl();
+    NetworkImageCache::instance().setOwnStorage(backend);
     auto sessionStore = std::make_shared<StartupSessionStore>(supabase::Client::defaultStorageKey(backend));
     try {
         // A session kept from an earlier run becomes the client's current session here.

@@ -106,6 +106,7 @@ void TestEnvironment::restore()
     AppContentService::instance().reset();
     NetworkImageCache::instance().clearMemory();
     NetworkImageCache::instance().setDirectory({});
+    NetworkImageCache::instance().setOwnStorage({});
     s.services.restore();
 
     InterfaceLanguage::setLocaleSource(s.localeSource);

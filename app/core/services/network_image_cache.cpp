@@ -80,6 +80,30 @@ QString NetworkImageCache::diskPath(const QString &url) const
     return QDir(directory()).filePath(QString::fromLatin1(key));
 }
 
+void NetworkImageCache::setOwnStorage(const QUrl &backend)
+{
+    m_ownStorage = backend;
+}
+
+bool NetworkImageCache::isStorageAddressOf(const QUrl &backend, const QString &url)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || !backend.isValid() || !address.userInfo().isEmpty())
+        return false;
+    const auto portOf = [](const QUrl &u) {
+        return u.port(u.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
+    if (address.scheme().compare(backend.scheme(), Qt::CaseInsensitive) != 0
+        || address.host().compare(backend.host(), Qt::CaseInsensitive) != 0
+        || portOf(address) != portOf(backend))
+        return false;
+    QString base = backend.path();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString path = address.path();
+    return path.startsWith(base + QStringLiteral("/storage/v1/object/public/")) && !path.contains(u"/../");
+}
+
 QImage NetworkImageCache::cached(const QString &url) const
 {
     const QImage *image = m_memory.object(url);
@@ -91,9 +115,11 @@ void NetworkImageCache::remember(const QString &url, const QImage &image)
     m_memory.insert(url, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
 }
 
-QCoro::Task<QImage> NetworkImageCache::load(QString url)
+QCoro::Task<QImage> NetworkImageCache::load(QString url, Source source)
 {
     if (url.isEmpty())
+        co_return QImage();
+    if (source == Source::People && !m_ownStorage.isEmpty() && !isStorageAddressOf(m_ownStorage, url))
         co_return QImage();
     if (const QImage *image = m_memory.object(url))
         co_return *image;

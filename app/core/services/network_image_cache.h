@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -24,9 +25,21 @@ public:
 
     static NetworkImageCache &instance();
 
+    // Who wrote the address: people (photos, receipts, chat pictures, read from rows anyone can
+    // write) or the app's own settings (the update slides).
+    enum class Source { People, App };
+
+    // Once set, an address people wrote is loaded only when it names this backend's public
+    // storage: another server could see who looked, and change the picture after it was judged.
+    // Rows stored before the backend checked the addresses may still name one.
+    void setOwnStorage(const QUrl &backend);
+    // Whether `url` names a public object of the storage of `backend`.
+    static bool isStorageAddressOf(const QUrl &backend, const QString &url);
+
     // The picture at `url`, or a null image when it cannot be had (bad address, network or
-    // server failure, bytes that are not a picture). Failures are not remembered.
-    QCoro::Task<QImage> load(QString url);
+    // server failure, bytes that are not a picture, an address people wrote outside this
+    // backend's storage). Failures are not remembered.
+    QCoro::Task<QImage> load(QString url, Source source = Source::People);
     // The decoded picture when it is in memory (no disk, no network).
     QImage cached(const QString &url) const;
 
@@ -48,6 +61,7 @@ private:
 
     QNetworkAccessManager *m_network;
     QString m_directory;
+    QUrl m_ownStorage;
     QCache<QString, QImage> m_memory;
     QHash<QString, std::shared_ptr<Pending>> m_pending;
     int m_networkRequests = 0;

@@ -52,7 +52,7 @@ protected:
         NetworkImageCache::instance().clearMemory();
         server.handler = [](const RecordedRequest &request) {
             const QByteArray path = request.path();
-            if (path.startsWith("/red"))
+            if (path.startsWith("/red") || path.startsWith("/storage/v1/object/public/"))
                 return image(pngOf(Qt::red));
             if (path == "/text")
                 return ScriptedResponse::text(200, "not a picture");
@@ -64,7 +64,11 @@ protected:
             return ScriptedResponse::text(404, "missing", "Not Found");
         };
     }
-    void TearDown() override { NetworkImageCache::instance().setDirectory({}); }
+    void TearDown() override
+    {
+        NetworkImageCache::instance().setDirectory({});
+        NetworkImageCache::instance().setOwnStorage({});
+    }
 
     static ScriptedResponse image(const QByteArray &bytes)
     {
@@ -111,6 +115,68 @@ TEST_F(NetworkImageTest, OneDownloadPerAddressThenTheDiskServesIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(third); }, 5000));
     EXPECT_EQ(third->state(), NetworkImage::State::Loaded);
     EXPECT_EQ(server.requests.size(), 1) << "served from the disk";
+}
+
+TEST(NetworkImageCacheTest, AStorageAddressNamesTheBackendsOwnPublicStorage)
+{
+    const QUrl backend(QStringLiteral("https://abc.supabase.co"));
+    const struct
+    {
+        const char *url;
+        bool own;
+    } cases[] = {
+        {"https://abc.supabase.co/storage/v1/object/public/product-photos/s/1.png", true},
+        {"https://ABC.supabase.co:443/storage/v1/object/public/avatars/u.png", true},
+        {"https://evil.example/storage/v1/object/public/product-photos/s/1.png", false},
+        {"http://abc.supabase.co/storage/v1/object/public/product-photos/s/1.png", false},
+        {"https://abc.supabase.co:8443/storage/v1/object/public/product-photos/s/1.png", false},
+        {"https://abc.supabase.co@evil.example/storage/v1/object/public/a/1.png", false},
+        {"https://user@abc.supabase.co/storage/v1/object/public/a/1.png", false},
+        {"https://abc.supabase.co/storage/v1/object/sign/a/1.png", false},
+        {"https://abc.supabase.co/rest/v1/users", false},
+        {"not an address", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NetworkImageCache::isStorageAddressOf(backend, QString::fromLatin1(c.url)), c.own) << c.url;
+    EXPECT_TRUE(NetworkImageCache::isStorageAddressOf(QUrl(QStringLiteral("http://127.0.0.1:54321/")),
+                                                      QStringLiteral("http://127.0.0.1:54321/storage/v1/object/public/a/b.png")));
+}
+
+TEST_F(NetworkImageTest, PeoplesPicturesComeOnlyFromTheBackendsOwnStorage)
+{
+    NetworkImageCache::instance().setOwnStorage(server.url());
+    const QString elsewhere = QStringLiteral("http://localhost:%1/storage/v1/object/public/receipts/r.png")
+                                  .arg(server.url().port());
+    const struct
+    {
+        const char *what;
+        QString url;
+        NetworkImageCache::Source source;
+        NetworkImage::State state;
+        int requests;
+    } cases[] = {
+        {"a picture in this storage", at("/storage/v1/object/public/receipts/r.png"),
+         NetworkImageCache::Source::People, NetworkImage::State::Loaded, 1},
+        {"the same path on another host", elsewhere, NetworkImageCache::Source::People,
+         NetworkImage::State::Failed, 0},
+        {"this host outside its storage", at("/red/2.png"), NetworkImageCache::Source::People,
+         NetworkImage::State::Failed, 0},
+        {"the app's own slides", at("/red/3.png"), NetworkImageCache::Source::App,
+         NetworkImage::State::Loaded, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.requests.clear();
+        QWidget column;
+        auto *image = new NetworkImage(&column);
+        image->resize(60, 60);
+        image->setSource(c.source);
+        column.show();
+        image->setUrl(c.url);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(image); }, 5000));
+        EXPECT_EQ(image->state(), c.state);
+        EXPECT_EQ(server.requests.size(), c.requests) << "nothing is asked of another server";
+    }
 }
 
 TEST_F(NetworkImageTest, FailuresShowTheErrorViewAndAreNotRemembered)

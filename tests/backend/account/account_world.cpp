@@ -5,6 +5,9 @@
 #include "gateway/auth_service.h"
 #include "gateway/gateway.h"
 
+#include "wait.h"
+
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 
 namespace accounttest {
@@ -13,6 +16,14 @@ void AccountWorld::fresh()
 {
     auto &backend = testsupport::Backend::instance();
     backend.resetDatabase();
+    // The backend counts by fixed UTC hours and days: a test begun in an hour's last seconds would
+    // see its counts start again halfway through, so it begins in the next hour instead.
+    const int secondsLeft =
+        one(QStringLiteral("select 3600 - (extract(epoch from now())::bigint % 3600)")).toInt();
+    if (secondsLeft < 45) {
+        const QDeadlineTimer nextHour((secondsLeft + 1) * 1000);
+        testsupport::waitFor([&] { return nextHour.hasExpired(); }, 60000);
+    }
     m_ids.clear();
     m_tokens.clear();
     const testsupport::TestUser shop = backend.createUser(QStringLiteral("shop"), QStringLiteral("shop_a"),

@@ -28,6 +28,7 @@ QWidget *makePage(const QString &url, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *image = new NetworkImage(page);
     image->setCornerRadius(UpdateCarousel::cornerRadius);
+    image->setSource(NetworkImageCache::Source::App);
     image->setUrl(url);
     layout->addWidget(image);
     return page;

@@ -38,7 +38,7 @@ void NetworkImage::setUrl(const QString &url)
 QCoro::Task<> NetworkImage::load(QString url, quint64 generation)
 {
     const kit::Guard self(this);
-    const QImage image = co_await NetworkImageCache::instance().load(url);
+    const QImage image = co_await NetworkImageCache::instance().load(url, m_source);
     if (!self || !m_load.isLatest(generation))
         co_return;
     m_image = image;

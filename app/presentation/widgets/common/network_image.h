@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/network_image_cache.h"
+
 #include "kit/latest_load.h"
 
 #include <QCoroTask>
@@ -23,6 +25,8 @@ public:
     explicit NetworkImage(QWidget *parent = nullptr);
 
     void setUrl(const QString &url);
+    // People's addresses by default; the app's own settings name theirs (see NetworkImageCache).
+    void setSource(NetworkImageCache::Source source) { m_source = source; }
     QString url() const { return m_url; }
     void setFit(Fit fit);
     void setCornerRadius(qreal radius);
@@ -51,6 +55,7 @@ private:
     void placeViews();
 
     QString m_url;
+    NetworkImageCache::Source m_source = NetworkImageCache::Source::People;
     State m_state = State::Empty;
     Fit m_fit = Fit::Cover;
     qreal m_radius = 0;
