@@ -4,6 +4,8 @@
 
 #include "widget_test_support.h"
 
+#include "app_harness.h"
+
 #include "presentation/screens/customer/customer_orders_screen.h"
 #include "presentation/screens/customer/customer_orders_screen_history_card.h"
 #include "presentation/screens/customer/customer_orders_screen_order_card.h"
@@ -155,6 +157,34 @@ TEST_F(CustomerOrdersScreenTest, ConfirmingAReadyOrderCompletesItAndAsksForARati
     EXPECT_EQ(bars.first().first, AppSnackbar::Kind::Success);
     EXPECT_EQ(bars.first().second, QStringLiteral("Réception confirmée"));
     EXPECT_TRUE(s->activeOrders().isEmpty());
+}
+
+TEST_F(CustomerOrdersScreenTest, ADeliveredOrderIsInTheHistoryOfTheSameScreen)
+{
+    const QString earlier = addOrder(QStringLiteral("cancelled"), 40, 60);
+    const QString id = addOrder(QStringLiteral("ready"));
+    servicetest::await(controller->loadMyOrders());
+    CustomerOrdersScreen *s = openOrders();
+    ASSERT_NE(s, nullptr);
+    // The history read as the screen opened has landed, before the delivery.
+    ASSERT_TRUE(waitFor([&] { return s->historyOrders().size() == 1; }));
+    CustomerOrderCard *c = card(s, id);
+    ASSERT_NE(c, nullptr);
+    click(c->actions().value(0));
+    ASSERT_TRUE(waitFor([&] { return !window->findChildren<RatingDialog *>().isEmpty(); }));
+    testsupport::dismissOverlays();
+    click(s->findChild<QPushButton *>(QStringLiteral("ordersTab1")));
+    ASSERT_EQ(s->currentTab(), 1);
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (int row = 0; row < s->historyList()->rowCount(); ++row) {
+        if (auto *historyCard = qobject_cast<CustomerHistoryCard *>(s->historyList()->rowWidget(row)))
+            shown << historyCard->order().id();
+    }
+    EXPECT_EQ(shown, (QStringList{id, earlier})) << "the order just delivered first";
+    auto *empty = s->historyList()->findChild<QLabel *>(QStringLiteral("ordersEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->isVisible());
 }
 
 TEST_F(CustomerOrdersScreenTest, CancellingAPendingOrderRemovesItAndAFailureKeepsIt)

@@ -176,6 +176,31 @@ TEST_F(PaymentsScreenTest, ADoubleTapConfirmsOnceAndDeducts)
     EXPECT_EQ(one(QStringLiteral("select count(*) from debts where amount < 0")), QStringLiteral("1"));
 }
 
+// The customer corrected the amount after the card was drawn: the confirmation is refused and the
+// card is drawn again with the new amount while the decision still runs; that card can confirm it.
+TEST_F(PaymentsScreenTest, AnAmountCorrectedMeanwhileIsShownAndCanBeConfirmed)
+{
+    su(QStringLiteral("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 1000)"));
+    const QString id = proof(QStringLiteral("debt"), QStringLiteral("pending"), 400);
+    ShopPaymentsScreen *view = open();
+    ShopPaymentCard *pending = card(view, 0);
+    ASSERT_NE(pending, nullptr);
+    su(QStringLiteral("update payment_proofs set amount = 450 where id = '%1'").arg(id));
+    click(pending->confirmButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+    ASSERT_TRUE(waitFor([&] {
+        ShopPaymentCard *shown = card(view, 0);
+        return amounts(view) == QList<int>{450} && shown && shown->confirmButton()->isEnabled();
+    })) << "the card drawn meanwhile takes the decision again";
+    click(card(view, 0)->confirmButton());
+    ASSERT_TRUE(waitFor([&] {
+        return bars.size() == 2 && bars.last().second == QStringLiteral("Paiement confirmé");
+    }));
+    EXPECT_EQ(one(QStringLiteral("select sum(amount)::int from debts where customer_id = '{U}'")),
+              QStringLiteral("550"));
+}
+
 TEST_F(PaymentsScreenTest, ReportOpensTheSheetWithTheRepaymentReasons)
 {
     proof(QStringLiteral("debt"), QStringLiteral("pending"), 100);

@@ -221,6 +221,50 @@ TEST_F(ClientsScreenTest, PresenceDotFollowsTheClockAndNewSightings)
     shot(QStringLiteral("clients_presence_fr"));
 }
 
+// The clients held from an earlier reading carry old sightings. Whenever the list opens or shows
+// again, a client whose app wrote a sighting moments ago is green without waiting for the minute's
+// reading (the clock stays still), and an offline dot is drawn only once the sightings are read.
+TEST_F(ClientsScreenTest, AClientSeenMomentsAgoIsGreenWhenTheListShows)
+{
+    // The card of that client once its dot is drawn.
+    const auto drawn = [](ShopClientsScreen *clients, const QString &id) -> AppClientCard * {
+        AppClientCard *card = clients->cardOf(id);
+        return card && !card->presenceDot()->isHidden() ? card : nullptr;
+    };
+    ShopClientsScreen *clients = nullptr;
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        if (opening > 0)
+            openOnly(QStringLiteral("/home"));
+        // The list was read when her last sighting was old; then her app writes one.
+        seenAgo(300);
+        reloadClients();
+        seenAgo(11);
+        clients = openClients();
+        ASSERT_NE(clients, nullptr);
+        AppClientCard *ali = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (ali = drawn(clients, customer.id)) != nullptr; }));
+        EXPECT_TRUE(ali->isOnlineShown());
+        // Someone away is drawn red once the sightings are read.
+        ASSERT_TRUE(waitFor([&] { return drawn(clients, stranger.id) != nullptr; }));
+        EXPECT_FALSE(drawn(clients, stranger.id)->isOnlineShown());
+    }
+
+    // A page on top meanwhile: the list read then holds an old sighting, a newer one is read as
+    // the list shows again.
+    push(QStringLiteral("/shop/clients/detail"));
+    seenAgo(300);
+    reloadClients();
+    for (const ShopCustomerModel &held : controller->clients())
+        EXPECT_FALSE(held.isOnline(clock.now()));
+    seenAgo(2);
+    router.back();
+    ASSERT_TRUE(waitFor([&] {
+        AppClientCard *card = drawn(clients, customer.id);
+        return card && card->isOnlineShown();
+    }));
+}
+
 // The sightings alone are read again: a newer stamp takes its client's place, nothing else of the
 // list changes and no full read of it starts.
 TEST_F(ClientsScreenTest, PresenceIsReadAgainWithoutReadingTheList)

@@ -7,6 +7,7 @@
 #include "core/utils/bidi.h"
 #include "core/utils/code_gen.h"
 #include "l10n/app_localizations.h"
+#include "presentation/screens/shared/busy_ids.h"
 #include "presentation/screens/shop/prep_time_dialog.h"
 #include "presentation/screens/shop/shop_history_card.h"
 #include "presentation/screens/shop/shop_order_card.h"
@@ -177,8 +178,8 @@ TEST_F(OrdersScreenTest, OverdueCardReadsTimeElapsed)
           QStringLiteral("'%1'").arg(clock.now().addSecs(-1).toUTC().toString(Qt::ISODateWithMs)));
     ASSERT_TRUE(waitFor([this] { return controller->orders().size() == 1; }));
     // The card built at once, before any tick: the deadline is already past.
-    OrderCard card(controller->orders().first(), QStringLiteral("fr"), false,
-                   std::make_shared<QSet<QString>>(), controller);
+    OrderCard card(controller->orders().first(), QStringLiteral("fr"), false, std::make_shared<BusyIds>(),
+                   controller);
     EXPECT_EQ(card.countdownLabel()->text(), QStringLiteral("Temps restant : Temps écoulé"));
 }
 
@@ -202,7 +203,7 @@ TEST_F(OrdersScreenTest, ActionsByStatusAndThreeLinesOfFive)
         {QStringLiteral("accepted"), {QStringLiteral("orderStartPreparing"), QStringLiteral("orderReturn")}},
         {QStringLiteral("preparing"), {QStringLiteral("orderMarkReady"), QStringLiteral("orderReturn")}},
         {QStringLiteral("ready"), {QStringLiteral("orderReturn")}}};
-    auto busy = std::make_shared<QSet<QString>>();
+    auto busy = std::make_shared<BusyIds>();
     for (const OrderModel &model : controller->orders()) {
         OrderCard card(model, QStringLiteral("fr"), false, busy, controller);
         QStringList names;
@@ -262,6 +263,50 @@ TEST_F(OrdersScreenTest, AcceptStoresPreparingAndADoubleTapCallsOnce)
         one(QStringLiteral("select (prep_deadline is not null)::text from orders where id = '%1'").arg(id)),
         QStringLiteral("true"));
     EXPECT_EQ(kit::Overlay::instance().openCount(), 0);
+}
+
+// The shop's main road on one screen: each decision reads the orders again and rebuilds the card
+// while it runs, and the rebuilt card's actions come back when it ends.
+TEST_F(OrdersScreenTest, AcceptThenMarkReadyThenReturnInARow)
+{
+    const QString id = order(QStringLiteral("pending"));
+    ASSERT_TRUE(waitFor([this] { return controller->orders().size() == 1; }));
+    openOnly(QStringLiteral("/shop/orders"));
+    auto *ordersScreen = screen<ShopOrdersScreen>();
+    const auto status = [&] {
+        return one(QStringLiteral("select status from orders where id = '%1'").arg(id));
+    };
+    // The action of that name on whatever card shows the order now, once it can be pressed.
+    const auto action = [&](const QString &name) -> QPushButton * {
+        OrderCard *card = ordersScreen->cardOf(id);
+        auto *button = card ? card->findChild<QPushButton *>(name) : nullptr;
+        return button && button->isEnabled() ? button : nullptr;
+    };
+
+    ASSERT_NE(action(QStringLiteral("orderAccept")), nullptr);
+    click(action(QStringLiteral("orderAccept")));
+    QCoreApplication::processEvents();
+    click(shownButton(QStringLiteral("prepAccept")));
+    ASSERT_TRUE(waitFor([&] { return action(QStringLiteral("orderMarkReady")) != nullptr; }))
+        << "the rebuilt card's actions come back after the acceptance";
+    EXPECT_EQ(status(), QStringLiteral("preparing"));
+    EXPECT_NE(action(QStringLiteral("orderReturn")), nullptr);
+
+    click(action(QStringLiteral("orderMarkReady")));
+    ASSERT_TRUE(waitFor([&] { return status() == QLatin1String("ready"); }));
+    ASSERT_TRUE(waitFor([&] {
+        OrderCard *card = ordersScreen->cardOf(id);
+        return card && card->order().orderStatus() == OrderStatus::Ready &&
+               action(QStringLiteral("orderReturn")) != nullptr;
+    })) << "the return stays offered on the ready card";
+
+    click(action(QStringLiteral("orderReturn")));
+    QCoreApplication::processEvents();
+    click(shownButton(QStringLiteral("reasonConfirm")));
+    ASSERT_TRUE(waitFor([&] { return status() == QLatin1String("withdrawn"); }));
+    ASSERT_TRUE(waitFor([&] { return ordersScreen->cardOf(id) == nullptr; }));
+    for (const auto &[kind, text] : bars)
+        EXPECT_NE(kind, AppSnackbar::Kind::Error) << text.toStdString();
 }
 
 TEST_F(OrdersScreenTest, RefuseStoresTheTrimmedReason)

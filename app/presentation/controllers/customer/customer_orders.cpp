@@ -23,6 +23,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
 
@@ -440,17 +441,44 @@ QCoro::Task<> CustomerOrders::loadMyOrders()
     if (!self)
         co_return;
     myOrders = std::move(orders);
+    // An order that ended (delivered, cancelled, returned) belongs to the history at once; a
+    // history not read yet stays unread rather than partial.
+    if (m_historyRead) {
+        QList<OrderModel> history = withFinishedCurrent(orderHistory());
+        if (history.size() != orderHistory().size())
+            orderHistory = std::move(history);
+    }
     reopenChannel(m_ordersChannel, OrdersRepository::customerLive(uid), [this] { return loadMyOrders(); });
+}
+
+QList<OrderModel> CustomerOrders::withFinishedCurrent(QList<OrderModel> read) const
+{
+    QSet<QString> held;
+    for (const OrderModel &order : read)
+        held.insert(order.id());
+    // A finished status is final: an order in both lists is the same in each.
+    QList<OrderModel> ended;
+    for (const OrderModel &order : myOrders()) {
+        if (order.isHistory() && !held.contains(order.id()))
+            ended.append(order);
+    }
+    if (ended.isEmpty())
+        return read;
+    return ended + read;
 }
 
 QCoro::Task<> CustomerOrders::loadOrderHistory()
 {
     const kit::Guard self(this);
+    const kit::LatestLoad::Ticket ticket = m_historyLoad.start();
     try {
         QList<OrderModel> orders =
             co_await OrdersRepository(client()).list(OrdersRepository::Side::Customer, _customerId(), true);
-        if (self)
-            orderHistory = std::move(orders);
+        if (!self || !self->m_historyLoad.isLatest(ticket))
+            co_return;
+        // Current orders read after this read started may have ended since.
+        self->m_historyRead = true;
+        self->orderHistory = self->withFinishedCurrent(std::move(orders));
     } catch (const std::exception &e) {
         if (self)
             error = Failure::of(e);

@@ -9,6 +9,8 @@
 #include "data/models/payment_request.h"
 #include "data/models/sale_payment.h"
 
+#include "kit/latest_load.h"
+
 #include <QHash>
 #include <QList>
 
@@ -21,6 +23,8 @@ public:
     CustomerOrders(CustomerContext &context, QObject *parent);
 
     kit::Rx<QList<OrderModel>> myOrders;
+    // The finished orders, last finished first; once read, it also holds every finished order the
+    // current orders were last read with, so an order that ends leaves one list for the other.
     kit::Rx<QList<OrderModel>> orderHistory;
     kit::Rx<std::optional<QString>> editingOrderId;
 
@@ -78,6 +82,9 @@ public:
     QPointer<supabase::RealtimeChannel> m_ordersChannel;
 
 private:
+    // `read` (a history read) with the finished current orders it lacks, first.
+    QList<OrderModel> withFinishedCurrent(QList<OrderModel> read) const;
+
     // The cash order placed for the payment form and not yet paid or cancelled.
     struct Draft
     {
@@ -96,4 +103,6 @@ private:
     QCoro::Task<EditedPart> _editedPart(QString orderId, std::optional<OrderModel> before, Decimal total);
     // The checkout of the cart: pressed again after a failure, the same key.
     RequestKey m_orderKey;
+    kit::LatestLoad m_historyLoad;
+    bool m_historyRead = false;
 };

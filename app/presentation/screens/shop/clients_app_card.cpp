@@ -36,8 +36,9 @@ QLabel *line(const QString &text, const QString &name, TextSize size, TextWeight
 
 } // namespace
 
-AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, QWidget *parent)
-    : QFrame(parent), m_client(client), m_highlighted(highlighted)
+AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, bool sightingsCurrent,
+                             QWidget *parent)
+    : QFrame(parent), m_client(client), m_highlighted(highlighted), m_sightingsCurrent(sightingsCurrent)
 {
     setObjectName(QStringLiteral("appClientCard"));
     setCursor(Qt::PointingHandCursor);
@@ -98,6 +99,7 @@ void AppClientCard::judgePresence()
         QStringLiteral("background: %1; border: 2px solid %2; border-radius: %3px;")
             .arg((m_online ? AppTheme::success() : AppTheme::error()).name(), AppTheme::white().name())
             .arg(kDot / 2));
+    m_dot->setVisible(m_online || m_sightingsCurrent);
     if (!m_online) {
         // Only a newer sighting, which comes with a re-read and a new card, makes it online again.
         m_presenceTimer->stop();
@@ -105,6 +107,14 @@ void AppClientCard::judgePresence()
     }
     const qint64 left = now.msecsTo(m_client.lastSeen()->addSecs(ShopCustomerModel::onlineWindowSecs));
     m_presenceTimer->start(std::chrono::milliseconds(std::clamp<qint64>(left, 1, kRejudgeMs)));
+}
+
+void AppClientCard::sightingsArrived()
+{
+    if (m_sightingsCurrent)
+        return;
+    m_sightingsCurrent = true;
+    judgePresence();
 }
 
 QString AppClientCard::balanceText(std::optional<Decimal> balance)

@@ -129,6 +129,11 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     connect(m_appSearch, &QLineEdit::textChanged, this, [this] { rebuildClients(); });
     connect(m_offlineSearch, &QLineEdit::textChanged, this, [this] { rebuildOffline(); });
     m_controller->clients.subscribe(this, [this] { rebuildClients(); });
+    // Clients held from before carry the sightings of their last reading, often older than the
+    // window that makes a dot green: they are read again before an offline dot is drawn. A first
+    // reading of the list brings current ones.
+    const bool held = m_controller->wants(ShopList::Clients);
+    m_sightingsCurrent = !held;
     m_controller->want(ShopList::Clients);
     m_controller->loadingClients.subscribe(this, [this] { rebuildClients(); });
     m_controller->offlineCustomers.subscribe(this, [this] { rebuildOffline(); });
@@ -142,10 +147,53 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     // often as the customers' apps write them, so a dot turns back green (each card turns itself red).
     auto *presence = kit::Clock::current().createTimer(this);
     connect(presence, &kit::ClockTimer::timeout, this, [this] {
-        if (m_controller && isVisible() && m_tab == 0)
-            kit::spawn(m_controller->refreshClientPresence(), "reading the clients' presence");
+        if (isVisible() && m_tab == 0)
+            readSightings();
     });
     presence->start(std::chrono::seconds(60));
+    if (held)
+        readSightings();
+}
+
+void ShopClientsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Back from a page on top: the sightings held stopped being read while it showed.
+    if (m_shownBefore && m_tab == 0)
+        readSightings();
+    m_shownBefore = true;
+}
+
+void ShopClientsScreen::readSightings()
+{
+    if (m_readingSightings || !m_controller)
+        return;
+    kit::spawn(_readSightings(), "reading the clients' presence");
+}
+
+QCoro::Task<> ShopClientsScreen::_readSightings()
+{
+    const kit::Guard self(this);
+    m_readingSightings = true;
+    // Read or not, the dots are drawn from then on with what is held.
+    const auto arrived = [self] {
+        if (!self)
+            return;
+        self->m_readingSightings = false;
+        if (std::exchange(self->m_sightingsCurrent, true))
+            return;
+        for (int row = 0; row < self->m_shownClients.size(); ++row) {
+            if (auto *card = qobject_cast<AppClientCard *>(self->m_appList->rowWidget(row)))
+                card->sightingsArrived();
+        }
+    };
+    try {
+        co_await m_controller->refreshClientPresence();
+    } catch (...) {
+        arrived();
+        throw;
+    }
+    arrived();
 }
 
 // The two underlined tabs, each with its help mark.
@@ -259,6 +307,9 @@ ShopClientsScreen::~ShopClientsScreen() = default;
 
 void ShopClientsScreen::selectTab(int index)
 {
+    // The app clients come back into view: their sightings were not read while hidden.
+    if (index == 0 && m_tab != 0)
+        readSightings();
     m_tab = index;
     m_tabs->setCurrentIndex(index);
     for (int i = 0; i < 2; ++i)
@@ -316,7 +367,7 @@ QWidget *ShopClientsScreen::buildClientRow(int row)
     if (row < 0 || row >= m_shownClients.size())
         return new QWidget;
     const ShopCustomerModel &client = m_shownClients.at(row);
-    auto *card = new AppClientCard(client, client.customerId() == m_highlighted);
+    auto *card = new AppClientCard(client, client.customerId() == m_highlighted, m_sightingsCurrent);
     connect(card, &AppClientCard::tapped, this, [this, client] { openClient(client); });
     return card;
 }

@@ -66,7 +66,14 @@ public:
     QCoro::Task<> _flashCard(QString customerId);
     QCoro::Task<> _addOffline();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Reads the clients' sightings again unless a reading is on its way.
+    void readSightings();
+    QCoro::Task<> _readSightings();
+
     QWidget *buildTabBar(const AppLocalizations &l);
     QWidget *buildAppTab(const AppLocalizations &l);
     QWidget *buildOfflineTab(const AppLocalizations &l);
@@ -84,6 +91,9 @@ private:
     QList<ShopCustomerModel> m_shownClients;
     QList<OfflineCustomerModel> m_shownOffline;
     QString m_highlighted;
+    bool m_sightingsCurrent = true;
+    bool m_readingSightings = false;
+    bool m_shownBefore = false;
 
     BackHeader *m_header;
     QPushButton *m_tabButtons[2] = {};

@@ -10,6 +10,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/screens/shared/busy_ids.h"
 #include "presentation/screens/shared/order_card_parts.h"
 #include "presentation/screens/shop/prep_time_dialog.h"
 #include "presentation/widgets/common/dialog_card.h"
@@ -20,7 +21,6 @@
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
-#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -79,8 +79,8 @@ QCoro::Task<std::optional<QString>> askReason(QString title, QString confirm)
 
 } // namespace
 
-OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
-                     std::shared_ptr<QSet<QString>> busy, ShopController *controller, QWidget *parent)
+OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted, std::shared_ptr<BusyIds> busy,
+                     ShopController *controller, QWidget *parent)
     : QFrame(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage)),
       m_highlighted(highlighted), m_busy(std::move(busy)), m_controller(controller)
 {
@@ -139,7 +139,7 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
 
     if (QWidget *actions = _buildActions())
         column->addWidget(actions);
-    setActionsEnabled(!m_busy->contains(m_order.id()));
+    m_busy->follow(this, m_order.id(), [this](bool busy) { setActionsEnabled(!busy); });
     tick();
 }
 
@@ -248,7 +248,7 @@ QWidget *OrderCard::_buildActions()
             if (!begin())
                 return;
             const QString id = m_order.id();
-            kit::spawn(runDecision(m_busy, this, m_controller, id,
+            kit::spawn(runDecision(m_busy, m_controller, id,
                                    [id](ShopController &shop) { return shop.updateOrderStatus(id); }),
                        "order ready");
         });
@@ -331,24 +331,11 @@ void OrderCard::setActionsEnabled(bool enabled)
 
 bool OrderCard::begin()
 {
-    if (m_busy->contains(m_order.id()))
-        return false;
-    m_busy->insert(m_order.id());
-    setActionsEnabled(false);
-    return true;
+    return m_busy->begin(m_order.id());
 }
 
-void OrderCard::finish(const std::shared_ptr<QSet<QString>> &busy, const QPointer<OrderCard> &self,
-                       const QString &id)
-{
-    busy->remove(id);
-    if (self)
-        self->setActionsEnabled(true);
-}
-
-QCoro::Task<> OrderCard::runDecision(std::shared_ptr<QSet<QString>> busy, QPointer<OrderCard> self,
-                                     QPointer<ShopController> controller, QString id,
-                                     std::function<QCoro::Task<>(ShopController &)> call)
+QCoro::Task<> OrderCard::runDecision(std::shared_ptr<BusyIds> busy, QPointer<ShopController> controller,
+                                     QString id, std::function<QCoro::Task<>(ShopController &)> call)
 {
     try {
         if (controller)
@@ -356,24 +343,23 @@ QCoro::Task<> OrderCard::runDecision(std::shared_ptr<QSet<QString>> busy, QPoint
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
     }
-    finish(busy, self, id);
+    busy->end(id);
 }
 
 QCoro::Task<> OrderCard::_acceptDialog()
 {
     if (!begin())
         co_return;
-    const kit::Guard self(this);
     const QString id = m_order.id();
-    std::shared_ptr<QSet<QString>> busy = m_busy;
+    std::shared_ptr<BusyIds> busy = m_busy;
     const QPointer<ShopController> controller = m_controller;
     const std::optional<int> minutes = co_await PrepTimeDialog::ask();
     if (!minutes) {
-        finish(busy, self, id);
+        busy->end(id);
         co_return;
     }
     const int chosen = *minutes;
-    co_await runDecision(busy, self, controller, id,
+    co_await runDecision(busy, controller, id,
                          [id, chosen](ShopController &shop) { return shop.acceptOrder(id, chosen); });
 }
 
@@ -382,17 +368,16 @@ QCoro::Task<> OrderCard::reasonDecision(QString title, QString confirm,
 {
     if (!begin())
         co_return;
-    const kit::Guard self(this);
     const QString id = m_order.id();
-    std::shared_ptr<QSet<QString>> busy = m_busy;
+    std::shared_ptr<BusyIds> busy = m_busy;
     const QPointer<ShopController> controller = m_controller;
     const std::optional<QString> reason = co_await askReason(title, confirm);
     if (!reason) {
-        finish(busy, self, id);
+        busy->end(id);
         co_return;
     }
     const QString text = *reason;
-    co_await runDecision(busy, self, controller, id,
+    co_await runDecision(busy, controller, id,
                          [call, id, text](ShopController &shop) { return call(shop, id, text); });
 }
 

@@ -8,13 +8,13 @@
 #include <QFrame>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class AppLocalizations;
+class BusyIds;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -31,10 +31,11 @@ class OrderCard : public QFrame
 {
     Q_OBJECT
 public:
-    // `busy` holds the orders whose decision is running, shared by the screen's cards so that a
-    // rebuilt card still refuses a second tap. The decisions go to `controller`, the screen's (the
-    // card is built when its row comes into view).
-    OrderCard(OrderModel order, QString lineLanguage, bool highlighted, std::shared_ptr<QSet<QString>> busy,
+    // `busy` holds the orders whose decision is running, shared by the screen's cards: the actions
+    // follow their order's flag there, so a card rebuilt while its order's decision runs refuses a
+    // second tap and comes back when the decision ends. The decisions go to `controller`, the
+    // screen's (the card is built when its row comes into view).
+    OrderCard(OrderModel order, QString lineLanguage, bool highlighted, std::shared_ptr<BusyIds> busy,
               ShopController *controller, QWidget *parent = nullptr);
 
     const OrderModel &order() const { return m_order; }
@@ -74,14 +75,11 @@ private:
     void setActionsEnabled(bool enabled);
     // Marks the order busy and disables the actions; false when a decision already runs.
     bool begin();
-    // Runs one decision of a busy order; a failure shows its friendly text. The card may be
-    // rebuilt or gone when the call ends: the shared busy set outlives it.
+    // Runs one decision of a busy order, then clears its flag; a failure shows its friendly text.
+    // The card may be rebuilt or gone when the call ends: the shared busy set outlives it.
     // Nothing is called once the controller is gone.
-    static QCoro::Task<> runDecision(std::shared_ptr<QSet<QString>> busy, QPointer<OrderCard> self,
-                                     QPointer<ShopController> controller, QString id,
-                                     std::function<QCoro::Task<>(ShopController &)> call);
-    static void finish(const std::shared_ptr<QSet<QString>> &busy, const QPointer<OrderCard> &self,
-                       const QString &id);
+    static QCoro::Task<> runDecision(std::shared_ptr<BusyIds> busy, QPointer<ShopController> controller,
+                                     QString id, std::function<QCoro::Task<>(ShopController &)> call);
 
     // Asks the reason of a refusal or a return, then runs `call(id, reason)` as a decision.
     QCoro::Task<> reasonDecision(QString title, QString confirm,
@@ -96,7 +94,7 @@ private:
     kit::Tween *m_tween = nullptr;
     QString m_lineLanguage;
     bool m_highlighted;
-    std::shared_ptr<QSet<QString>> m_busy;
+    std::shared_ptr<BusyIds> m_busy;
     QPointer<ShopController> m_controller;
     QLabel *m_age = nullptr;
     QLabel *m_countdown = nullptr;

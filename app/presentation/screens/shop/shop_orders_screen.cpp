@@ -11,6 +11,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/busy_ids.h"
 #include "presentation/screens/shared/orders_screen_parts.h"
 #include "presentation/screens/shop/shop_back_button.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
@@ -44,7 +45,8 @@ constexpr char16_t kQrScanner = 0xF206;
 } // namespace
 
 ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_lineLanguage(AccountLanguage::code())
+    : QWidget(parent), m_controller(ShopController::to()), m_lineLanguage(AccountLanguage::code()),
+      m_busy(std::make_shared<BusyIds>())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopOrdersScreen"));

@@ -8,7 +8,6 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -18,6 +17,7 @@
 
 class AppLocalizations;
 class BackHeader;
+class BusyIds;
 class DateRangeFilter;
 class OrderCard;
 class ProgressSpinner;
@@ -84,7 +84,8 @@ private:
 
     QPointer<ShopController> m_controller;
     QString m_lineLanguage;
-    std::shared_ptr<QSet<QString>> m_busy = std::make_shared<QSet<QString>>();
+    // The orders whose decision runs; the cards showing them follow it.
+    std::shared_ptr<BusyIds> m_busy;
     QList<OrderModel> m_active;
     QList<OrderModel> m_period;
     std::optional<DateRange> m_range;

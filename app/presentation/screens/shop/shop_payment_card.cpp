@@ -9,6 +9,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/screens/shared/busy_ids.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/screens/shared/order_details_zoom_view.h"
 #include "presentation/widgets/common/dialog_card.h"
@@ -18,7 +19,6 @@
 #include "presentation/widgets/common/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 
-#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -82,7 +82,7 @@ QString ShopPaymentCard::statusLabel(ProofStatus status)
     return Texts::paymentPending(l);
 }
 
-ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<QString>> busy,
+ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<BusyIds> busy,
                                  ShopController *controller, QWidget *parent)
     : QFrame(parent), m_proof(std::move(proof)), m_busy(std::move(busy)), m_controller(controller)
 {
@@ -207,7 +207,7 @@ void ShopPaymentCard::buildPendingActions(QVBoxLayout *column, const AppLocaliza
     actions->addWidget(m_reject, 1);
     actions->addWidget(m_confirm, 1);
     column->addLayout(actions);
-    setBusy(m_busy->contains(m_proof.id()));
+    m_busy->follow(this, m_proof.id(), [this](bool busy) { setBusy(busy); });
 }
 
 void ShopPaymentCard::setBusy(bool busy)
@@ -223,10 +223,8 @@ QCoro::Task<> ShopPaymentCard::_confirm()
     const QString id = m_proof.id();
     if (m_busy->contains(id) || !m_controller)
         co_return;
-    const std::shared_ptr<QSet<QString>> busy = m_busy;
-    busy->insert(id);
-    setBusy(true);
-    const kit::Guard self(this);
+    const std::shared_ptr<BusyIds> busy = m_busy;
+    busy->begin(id);
     QPointer<ShopController> controller = m_controller;
     const AppLocalizations &l = AppLocalizations::current();
     const QString done = Texts::paymentConfirmed(l);
@@ -236,9 +234,7 @@ QCoro::Task<> ShopPaymentCard::_confirm()
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
     }
-    busy->remove(id);
-    if (self)
-        self->setBusy(false);
+    busy->end(id);
 }
 
 QCoro::Task<> ShopPaymentCard::_rejectDialog()
@@ -263,17 +259,13 @@ QCoro::Task<> ShopPaymentCard::_rejectDialog()
                               .arg(AppTheme::error().name(), AppTheme::white().name()));
     connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
     connect(refuse, &QPushButton::clicked, card, [card, field] { kit::Overlay::close(card, field->text()); });
-    const kit::Guard self(this);
     QPointer<ShopController> controller = m_controller;
     const PaymentProofModel proof = m_proof;
-    const std::shared_ptr<QSet<QString>> busy = m_busy;
+    const std::shared_ptr<BusyIds> busy = m_busy;
     const QVariant answer = co_await kit::Overlay::instance().dialog(card);
-    if (!answer.isValid() || !controller || busy->contains(id))
+    if (!answer.isValid() || !controller || !busy->begin(id))
         co_return;
     const QString reason = answer.toString();
-    busy->insert(id);
-    if (self)
-        self->setBusy(true);
     try {
         co_await controller->rejectPayment(proof,
                                            reason.isEmpty() ? std::nullopt : std::optional<QString>(reason));
@@ -281,9 +273,7 @@ QCoro::Task<> ShopPaymentCard::_rejectDialog()
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
     }
-    busy->remove(id);
-    if (self)
-        self->setBusy(false);
+    busy->end(id);
 }
 
 QCoro::Task<> ShopPaymentCard::_report()

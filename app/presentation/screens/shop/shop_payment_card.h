@@ -10,6 +10,7 @@
 
 class AppButton;
 class AppLocalizations;
+class BusyIds;
 class NetworkImage;
 class QHBoxLayout;
 class QLabel;
@@ -19,13 +20,14 @@ class ShopController;
 
 // One repayment proof of the payments screen: customer, amount and status, the bank paid, the
 // receipt photo (a tap zooms it), the refusal reason, and for a pending proof the report, refuse
-// and confirm actions. `busy` is shared by the screen's cards: one decision at a time per proof.
-// Built when its row comes into view, it is given the screen's controller for its decisions.
+// and confirm actions. `busy` is shared by the screen's cards: one decision at a time per proof, and
+// a card drawn again while its proof's decision runs follows it. Built when its row comes into
+// view, it is given the screen's controller for its decisions.
 class ShopPaymentCard : public QFrame
 {
     Q_OBJECT
 public:
-    ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<QString>> busy, ShopController *controller,
+    ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<BusyIds> busy, ShopController *controller,
                     QWidget *parent = nullptr);
 
     static QColor statusColor(ProofStatus status);
@@ -49,7 +51,7 @@ private:
     void setBusy(bool busy);
 
     PaymentProofModel m_proof;
-    std::shared_ptr<QSet<QString>> m_busy;
+    std::shared_ptr<BusyIds> m_busy;
     QPointer<ShopController> m_controller;
     QPushButton *m_confirm = nullptr;
     QPushButton *m_reject = nullptr;

@@ -6,6 +6,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/busy_ids.h"
 #include "presentation/screens/shop/shop_back_button.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
 #include "presentation/screens/shop/shop_payment_card.h"
@@ -64,7 +65,7 @@ const QStringList &ShopPaymentsScreen::filters()
 }
 
 ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to())
+    : QWidget(parent), m_controller(ShopController::to()), m_busy(std::make_shared<BusyIds>())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopPaymentsScreen"));

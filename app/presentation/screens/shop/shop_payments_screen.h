@@ -4,12 +4,12 @@
 
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
 #include <memory>
 
+class BusyIds;
 class QPushButton;
 class ShopBottomNav;
 class ShopController;
@@ -46,7 +46,7 @@ private:
     QString m_filter = QStringLiteral("pending");
     QList<PaymentProofModel> m_shown;
     bool m_loaded = false;
-    std::shared_ptr<QSet<QString>> m_busy = std::make_shared<QSet<QString>>();
+    std::shared_ptr<BusyIds> m_busy;
     QList<QPushButton *> m_chips;
     kit::LazyList *m_list;
     ShopBottomNav *m_nav;
