@@ -63,7 +63,7 @@ if(CMAKE_UNITY_BUILD)
     ${PROJECT_SOURCE_DIR}/app/presentation/widgets/common/activity_log_tile.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/widgets/common/chip_row.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/widgets/common/date_range_picker.cpp
-    ${PROJECT_SOURCE_DIR}/app/presentation/widgets/common/email_verify_reminder.cpp
+    ${PROJECT_SOURCE_DIR}/app/presentation/screens/shared/email_verify_reminder.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/widgets/common/star_row.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/widgets/common/terms_consent_sheet.cpp
     TARGET_DIRECTORY korvani_app PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -10,6 +10,12 @@
 // A failed call as it travels from the repository to the screen: the refusal it carries (Unknown
 // for any other failure) with what the backend said beside it, read from the failure itself in one
 // place. Controllers keep this, never the failure's text, so nothing is decoded twice.
+//
+// One way per layer. Repositories and services throw (supabase/errors.h, EdgeFunctionException,
+// the row readers' format error). Controllers' operations throw too; a value is answered only where
+// the screen shows the failure beside a form instead of in a message bar (the sign-in flows' error
+// field, the owner-PIN group), and then it is this Failure. Screens catch at the user's action and
+// say friendlyError. A failure caught and not shown carries a comment saying why nothing is said.
 struct Failure
 {
     Refusal refusal = Refusal::Unknown;

@@ -20,6 +20,13 @@
 #include <memory>
 #include <vector>
 
+// The sheets opened straight, as the tests reach them, so only the sheet itself is timed.
+struct ShopSellScreen::ForTests
+{
+    static QCoro::Task<> browseProducts(ShopSellScreen *self) { return self->_browseProducts(); }
+    static QCoro::Task<> pickOfflineCustomer(ShopSellScreen *self) { return self->_pickOfflineCustomer(); }
+};
+
 namespace {
 
 // From the tap to the sheet's list drawn in the window; the sheet is then closed.
@@ -89,11 +96,13 @@ int main(int argc, char **argv)
             controller->offlineCustomers = customers.mid(0, count);
             (count == 50 ? products50 : products5000)
                 .push_back(openSheet(
-                    window.get(), screen, [screen] { return screen->_browseProducts(); },
+                    window.get(), screen,
+                    [screen] { return ShopSellScreen::ForTests::browseProducts(screen); },
                     QStringLiteral("posProductList"), ok));
             (count == 50 ? offline50 : offline5000)
                 .push_back(openSheet(
-                    window.get(), screen, [screen] { return screen->_pickOfflineCustomer(); },
+                    window.get(), screen,
+                    [screen] { return ShopSellScreen::ForTests::pickOfflineCustomer(screen); },
                     QStringLiteral("posOfflineList"), ok));
         }
     }

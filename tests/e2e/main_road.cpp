@@ -17,7 +17,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/kv_text_field.h"
-#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/widgets/common/pin_code_field.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
 

@@ -20,7 +20,7 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/kv_text_field.h"
-#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/screens/shared/photo_picker.h"
 
 #include "kit/registry.h"
 

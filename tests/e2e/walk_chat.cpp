@@ -20,7 +20,7 @@
 #include "presentation/screens/shop/shop_pos_screen.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/chat_composer.h"
-#include "presentation/widgets/common/conversation_block_gate.h"
+#include "presentation/screens/shared/conversation_block_gate.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "supabase/realtime.h"
 

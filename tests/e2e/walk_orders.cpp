@@ -23,9 +23,9 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/kv_text_field.h"
-#include "presentation/widgets/common/notification_bell.h"
-#include "presentation/widgets/common/rating_dialog.h"
-#include "presentation/widgets/common/rating_stars.h"
+#include "presentation/screens/shared/notification_bell.h"
+#include "presentation/screens/shared/rating_dialog.h"
+#include "presentation/screens/shared/rating_stars.h"
 
 #include <QComboBox>
 #include <QJsonDocument>

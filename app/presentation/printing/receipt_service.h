@@ -48,10 +48,10 @@ public:
 
     static QString receiptJobName(const OrderModel &order);
 
+private:
     // Loads the logo, then the regular font, then the bold one, each only until it succeeded.
     void _ensureAssets();
 
-private:
     ReceiptService() = default;
     QFont font(double size, bool bold) const;
     static QCoro::Task<> print(QByteArray pdf, QString jobName);

@@ -11,7 +11,7 @@
 #include "presentation/screens/auth/register_profile_screen.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
-#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/widgets/common/pin_code_field.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
 

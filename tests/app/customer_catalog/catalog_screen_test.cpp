@@ -8,8 +8,8 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/product_filter_bar.h"
-#include "presentation/widgets/common/rating_stars.h"
-#include "presentation/widgets/common/report_sheet.h"
+#include "presentation/screens/shared/rating_stars.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "routes/route_arguments.h"
 
 #include "kit/clock.h"

@@ -9,9 +9,9 @@
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
 #include "presentation/screens/customer/customer_chat_screen.h"
 #include "presentation/screens/customer/customer_messages_screen.h"
+#include "presentation/screens/shared/conversation_block_gate.h"
+#include "presentation/screens/shared/conversation_view.h"
 #include "presentation/widgets/common/chat_composer.h"
-#include "presentation/widgets/common/conversation_block_gate.h"
-#include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "routes/route_arguments.h"
@@ -135,9 +135,9 @@ protected:
     }
     CustomerChatBubble *bubble(CustomerChatScreen *chat, int row)
     {
-        chat->messageList()->scrollToRow(row);
+        chat->list()->scrollToRow(row);
         QCoreApplication::processEvents();
-        return qobject_cast<CustomerChatBubble *>(chat->messageList()->rowWidget(row));
+        return qobject_cast<CustomerChatBubble *>(chat->list()->rowWidget(row));
     }
     QStringList ids(CustomerChatScreen *chat)
     {
@@ -293,8 +293,7 @@ TEST_F(CustomerChatTest, FirstLoadKeepsEarlierLiveRowsAndOnlyMatchingLiveRowsAre
     // The scroll reaches the bottom over the manual clock.
     clock.advance(std::chrono::milliseconds(CustomerChatScreen::scrollMs + 20));
     QCoreApplication::processEvents();
-    EXPECT_EQ(chat->messageList()->verticalScrollBar()->value(),
-              chat->messageList()->verticalScrollBar()->maximum());
+    EXPECT_EQ(chat->list()->verticalScrollBar()->value(), chat->list()->verticalScrollBar()->maximum());
 
     expectSides(chat);
     shot(QStringLiteral("customer_chat_fr"));
@@ -322,7 +321,7 @@ TEST_F(CustomerChatTest, ALiveMessageDuringTheFirstLoadShowsOnce)
     ASSERT_TRUE(waitFor([&] { return ids(chat).contains(after); }));
     EXPECT_EQ(ids(chat).count(during), 1);
     EXPECT_EQ(ids(chat).count(after), 1);
-    EXPECT_EQ(chat->messageList()->rowCount(), 3);
+    EXPECT_EQ(chat->list()->rowCount(), 3);
 }
 
 TEST_F(CustomerChatTest, ImageButtonStopsAtTenImagesInTheList)
@@ -505,7 +504,7 @@ TEST_F(CustomerChatTest, ComposerKeepsTextUntilTheSendSucceeds)
     // A block written while the chat is open replaces the composer with the frozen bar.
     su(QStringLiteral("insert into conversation_blocks (shop_id, customer_id, blocked_until) values "
                       "('{A}', '{U}', now() + interval '2 hours')"));
-    EXPECT_TRUE(waitFor([&] { return chat->blockGate()->isSuspended(); }));
+    EXPECT_TRUE(waitFor([&] { return chat->gate()->isSuspended(); }));
     EXPECT_FALSE(chat->inputBar()->isVisible());
 }
 

@@ -10,7 +10,7 @@
 #include "presentation/screens/customer/customer_orders_screen_history_card.h"
 #include "presentation/screens/customer/customer_orders_screen_order_card.h"
 #include "presentation/widgets/common/date_range_filter.h"
-#include "presentation/widgets/common/rating_dialog.h"
+#include "presentation/screens/shared/rating_dialog.h"
 
 #include "core/theme/app_theme.h"
 #include "data/models/order_model.h"
@@ -24,6 +24,24 @@
 
 #include <QLabel>
 #include <QTest>
+
+// The class's private parts these tests reach, through its one seam for tests.
+struct CustomerHistoryCard::ForTests
+{
+    template<typename... A> static decltype(auto) statusBadge(A &&...a)
+    {
+        return CustomerHistoryCard::_statusBadge(std::forward<A>(a)...);
+    }
+};
+
+// The class's private parts these tests reach, through its one seam for tests.
+struct CustomerOrdersScreen::ForTests
+{
+    template<typename... A> static decltype(auto) fmtRemaining(A &&...a)
+    {
+        return CustomerOrdersScreen::_fmtRemaining(std::forward<A>(a)...);
+    }
+};
 
 namespace customerhome {
 namespace {
@@ -63,7 +81,8 @@ TEST_F(CustomerOrdersScreenTest, RemainingTimeFormatsAsTheTableSays)
     } cases[] = {{65 * 60 + 9, "1:05:09"}, {59 * 60 + 59, "59:59"}, {5, "0:05"}, {0, "0:00"},
                  {3600, "1:00:00"},        {-1, "Temps écoulé"}};
     for (const auto &c : cases)
-        EXPECT_EQ(CustomerOrdersScreen::_fmtRemaining(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+        EXPECT_EQ(CustomerOrdersScreen::ForTests::fmtRemaining(c.seconds), QString::fromUtf8(c.text))
+            << c.seconds;
 }
 
 TEST_F(CustomerOrdersScreenTest, CountdownMovesWithTheClockAndNoTimerOutlivesTheScreen)
@@ -289,8 +308,10 @@ TEST(CustomerStatusBadge, FollowsTheStatusTable)
                  {"withdrawn", false, "Rétractée", "متراجَع عنه", AppTheme::error()},
                  {"cancelled", false, "Annulé", "ملغي", AppTheme::error()}};
     for (const auto &c : cases) {
-        const auto fr = CustomerHistoryCard::_statusBadge(QString::fromLatin1(c.status), c.credit, false);
-        const auto ar = CustomerHistoryCard::_statusBadge(QString::fromLatin1(c.status), c.credit, true);
+        const auto fr =
+            CustomerHistoryCard::ForTests::statusBadge(QString::fromLatin1(c.status), c.credit, false);
+        const auto ar =
+            CustomerHistoryCard::ForTests::statusBadge(QString::fromLatin1(c.status), c.credit, true);
         EXPECT_EQ(fr.text, QString::fromUtf8(c.fr)) << c.status;
         EXPECT_EQ(ar.text, QString::fromUtf8(c.ar)) << c.status;
         EXPECT_EQ(fr.colour, c.colour) << c.status;

@@ -100,11 +100,14 @@ TEST_F(CustomerOrdersTest, ACreditCheckoutPlacesNotifiesClearsAndLeaves)
     EXPECT_EQ(order.total(), 100.0_dec);
     EXPECT_EQ(order.note(), std::optional<QString>(QStringLiteral("sans sucre")));
     EXPECT_EQ(c->debts().size(), 1);
-    // The reloads ran one after the other before the route changed: orders, debts, shops.
-    const qsizetype orders = requests.lastIndexOf(QStringLiteral("/rest/v1/orders"));
-    const qsizetype debts = requests.lastIndexOf(QStringLiteral("/rest/v1/debts"));
-    const qsizetype shops = requests.lastIndexOf(QStringLiteral("/rest/v1/shop_customers"));
-    EXPECT_TRUE(orders < debts && debts < shops) << requests.join(' ').toStdString();
+    // The reloads ran one after the other after the order was placed: orders, debts, shops. The
+    // screen the route leads to may load its own rows meanwhile, so each is found after the last.
+    const qsizetype placed = requests.indexOf(QStringLiteral("/rest/v1/rpc/place_order"));
+    const qsizetype orders = requests.indexOf(QStringLiteral("/rest/v1/orders"), placed);
+    const qsizetype debts = requests.indexOf(QStringLiteral("/rest/v1/debts"), orders);
+    const qsizetype shops = requests.indexOf(QStringLiteral("/rest/v1/shop_customers"), debts);
+    EXPECT_TRUE(placed >= 0 && orders > placed && debts > orders && shops > debts)
+        << requests.join(' ').toStdString();
     EXPECT_TRUE(routeIs(QStringLiteral("/customer/shops")));
 
     ASSERT_TRUE(waitFor([&] { return notificationsOf(shopA.id).size() == 1; }));

@@ -6,7 +6,7 @@
 #include "presentation/screens/customer/customer_profile_screen.h"
 #include "presentation/screens/customer/customer_qr_code.h"
 #include "presentation/widgets/common/app_button.h"
-#include "presentation/widgets/common/email_status_row.h"
+#include "presentation/screens/shared/email_status_row.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/pin_code_field.h"
 #include "presentation/widgets/common/toggle_switch.h"

@@ -18,6 +18,16 @@
 #include <QTabBar>
 #include <QTest>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct CustomerDebtsScreen::ForTests
+{
+    static QList<ShopDebt> shopRows(const QList<DebtModel> &debts, const QList<ShopModel> &shops,
+                                    const std::optional<DateRange> &range)
+    {
+        return CustomerDebtsScreen::_shopRows(debts, shops, range);
+    }
+};
+
 namespace customershops {
 namespace {
 
@@ -43,7 +53,8 @@ TEST(CustomerDebtsRows, SumsThePeriodPerShopInTheOrderOfTheNewestEntry)
                                  entry(QStringLiteral("a"), 500, 3, QStringLiteral("Alpha old")),
                                  entry(QStringLiteral("b"), 300, 4, QStringLiteral("Beta")),
                                  entry(QStringLiteral("d"), 70, 30)};
-    const QList<ShopDebt> all = CustomerDebtsScreen::_shopRows(debts, {ShopModel(known)}, std::nullopt);
+    const QList<ShopDebt> all =
+        CustomerDebtsScreen::ForTests::shopRows(debts, {ShopModel(known)}, std::nullopt);
     ASSERT_EQ(all.size(), 4);
     const struct
     {
@@ -64,7 +75,7 @@ TEST(CustomerDebtsRows, SumsThePeriodPerShopInTheOrderOfTheNewestEntry)
     // 500 of the period was repaid after it.
     const DateRange range{QDateTime(QDate(2026, 5, 15), QTime(0, 0)),
                           QDateTime(QDate(2026, 5, 18), QTime(23, 59))};
-    const QList<ShopDebt> period = CustomerDebtsScreen::_shopRows(debts, {}, range);
+    const QList<ShopDebt> period = CustomerDebtsScreen::ForTests::shopRows(debts, {}, range);
     ASSERT_EQ(period.size(), 3);
     EXPECT_EQ(period[0].shopId, QStringLiteral("c"));
     EXPECT_EQ(period[1].balance, 0);

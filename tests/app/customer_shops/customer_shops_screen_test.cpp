@@ -19,6 +19,15 @@
 #include <QLabel>
 #include <QTest>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct CustomerShopsScreen::ForTests
+{
+    template<typename... A> static decltype(auto) leaveShop(CustomerShopsScreen *self, A &&...a)
+    {
+        return self->_leaveShop(std::forward<A>(a)...);
+    }
+};
+
 namespace customershops {
 namespace {
 
@@ -83,7 +92,7 @@ TEST_F(CustomerShopsScreenTest, AFailedBalanceReadIsReportedAndOpensNoDialog)
     CustomerShopsScreen *s = openShops();
     ASSERT_NE(s, nullptr);
     // The backend refuses an id that is no uuid: the read fails.
-    kit::spawn(s->_leaveShop(QStringLiteral("not-a-shop")), "leave");
+    kit::spawn(CustomerShopsScreen::ForTests::leaveShop(s, QStringLiteral("not-a-shop")), "leave");
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }, 5000));
     EXPECT_EQ(bars.first().first, AppSnackbar::Kind::Error);
     EXPECT_FALSE(bars.first().second.isEmpty());

@@ -32,6 +32,15 @@
 
 #include <numeric>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct CustomerStatsScreen::ForTests
+{
+    template<typename... A> static decltype(auto) exportStatement(CustomerStatsScreen *self, A &&...a)
+    {
+        return self->_exportStatement(std::forward<A>(a)...);
+    }
+};
+
 namespace {
 
 // Figure positions in the grid.
@@ -423,7 +432,7 @@ TEST_F(CustomerStatsScreenTest, OneExportAtATimeWithItsSpinner)
     EXPECT_TRUE(stats->exportSpinner()->isVisible());
     EXPECT_FALSE(stats->exportButton()->isVisible());
     // A second export while the first runs does nothing.
-    kit::spawn(stats->_exportStatement(), "second export");
+    kit::spawn(CustomerStatsScreen::ForTests::exportStatement(stats), "second export");
     servicetest::settle(client.get());
     EXPECT_EQ(rpcCalls(), 1);
     EXPECT_EQ(m_share->calls, 1);

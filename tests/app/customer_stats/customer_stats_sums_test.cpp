@@ -44,7 +44,7 @@ TEST(CustomerStatsSums, EachBucketAddsTheDebtTakenOnItsLocalDays)
          {12.5, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CustomerStats::_sumDebts(days, c.debts), c.bars) << c.what;
+        EXPECT_EQ(CustomerStats::sumDebts(days, c.debts), c.bars) << c.what;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "gateway_client.h"
 
-#include "presentation/widgets/common/conversation_block_gate.h"
+#include "presentation/screens/shared/conversation_block_gate.h"
 
 #include <QLabel>
 #include <QLineEdit>

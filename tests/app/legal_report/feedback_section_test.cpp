@@ -6,7 +6,7 @@
 
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/feedback_image_box.h"
-#include "presentation/widgets/common/feedback_section.h"
+#include "presentation/screens/shared/feedback_section.h"
 
 #include <QFile>
 #include <QJsonArray>

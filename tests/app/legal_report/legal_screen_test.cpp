@@ -5,7 +5,7 @@
 #include "presentation/screens/shared/legal_info_screen.h"
 #include "presentation/screens/shared/legal_section_card.h"
 #include "presentation/widgets/common/back_header.h"
-#include "presentation/widgets/common/feedback_section.h"
+#include "presentation/screens/shared/feedback_section.h"
 #include "presentation/widgets/common/made_in_tag.h"
 
 #include "core/services/app_content_service.h"

@@ -7,13 +7,22 @@
 
 #include <memory>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct LegalSectionCard::ForTests
+{
+    template<typename... A> static decltype(auto) renderMarkup(A &&...a)
+    {
+        return LegalSectionCard::_renderMarkup(std::forward<A>(a)...);
+    }
+};
+
 namespace {
 
 // "h:" heading, "p:" paragraph, "gap" for a 10-px gap.
 QStringList describe(const QString &text)
 {
     QStringList out;
-    for (QWidget *view : LegalSectionCard::_renderMarkup(text)) {
+    for (QWidget *view : LegalSectionCard::ForTests::renderMarkup(text)) {
         std::unique_ptr<QWidget> owned(view);
         if (const auto *label = qobject_cast<QLabel *>(view)) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText);

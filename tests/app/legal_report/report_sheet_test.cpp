@@ -7,7 +7,7 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/fake_products_sheet.h"
 #include "presentation/widgets/common/kv_text_field.h"
-#include "presentation/widgets/common/report_sheet.h"
+#include "presentation/screens/shared/report_sheet.h"
 
 #include "kit/overlay.h"
 

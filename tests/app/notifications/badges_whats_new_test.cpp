@@ -27,6 +27,15 @@
 
 #include <gtest/gtest.h>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct OnboardScreen::ForTests
+{
+    template<typename... A> static decltype(auto) goTo(OnboardScreen *self, A &&...a)
+    {
+        return self->_goTo(std::forward<A>(a)...);
+    }
+};
+
 using servicetest::await;
 
 namespace {
@@ -295,8 +304,8 @@ TEST_F(WhatsNewTest, ArrowsDotsAndTheTimerThatWraps)
     QTest::mouseClick(screen.nextArrow(), Qt::LeftButton);
     EXPECT_EQ(screen.currentPage(), 2) << "a disabled arrow does nothing";
     EXPECT_TRUE(screen.previousArrow()->isEnabled());
-    screen._goTo(3);
-    screen._goTo(-1);
+    OnboardScreen::ForTests::goTo(&screen, 3);
+    OnboardScreen::ForTests::goTo(&screen, -1);
     EXPECT_EQ(screen.currentPage(), 2);
 
     // Every 5 seconds, wrapping from the last slide; the arrows never reset the rhythm.

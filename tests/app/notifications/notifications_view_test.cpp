@@ -15,7 +15,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/notifications_card.h"
 #include "presentation/screens/shared/notifications_screen.h"
-#include "presentation/widgets/common/notification_bell.h"
+#include "presentation/screens/shared/notification_bell.h"
 #include "routes/app_pages.h"
 
 #include "core/theme/app_theme.h"
@@ -43,6 +43,23 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+// The class's private parts these tests reach, through its one seam for tests.
+struct NotificationsScreen::ForTests
+{
+    template<typename... A> static decltype(auto) onTap(A &&...a)
+    {
+        return NotificationsScreen::_onTap(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) timeAgo(A &&...a)
+    {
+        return NotificationsScreen::_timeAgo(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) iconFor(A &&...a)
+    {
+        return NotificationsScreen::_iconFor(std::forward<A>(a)...);
+    }
+};
 
 using servicetest::await;
 
@@ -139,7 +156,7 @@ protected:
 
     void tapAndSettle(const NotificationModel &n)
     {
-        await(NotificationsScreen::_onTap(n));
+        await(NotificationsScreen::ForTests::onTap(n));
         QTest::qWait(20);
     }
 
@@ -220,9 +237,9 @@ TEST_F(NotificationsViewTest, RelativeTimes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.secondsAgo);
         const QDateTime created = kNow.addSecs(-c.secondsAgo);
-        EXPECT_EQ(NotificationsScreen::_timeAgo(created, AppLocalizationsAr::instance()),
+        EXPECT_EQ(NotificationsScreen::ForTests::timeAgo(created, AppLocalizationsAr::instance()),
                   QString::fromUtf8(c.ar));
-        EXPECT_EQ(NotificationsScreen::_timeAgo(created, AppLocalizationsFr::instance()),
+        EXPECT_EQ(NotificationsScreen::ForTests::timeAgo(created, AppLocalizationsFr::instance()),
                   QString::fromUtf8(c.fr));
     }
 }
@@ -257,7 +274,8 @@ TEST_F(NotificationsViewTest, IconsByType)
                  {"security", 0xE7F5},
                  {"", 0xE7F5}};
     for (const auto &c : cases)
-        EXPECT_EQ(int(NotificationsScreen::_iconFor(QString::fromLatin1(c.type))), int(c.glyph)) << c.type;
+        EXPECT_EQ(int(NotificationsScreen::ForTests::iconFor(QString::fromLatin1(c.type))), int(c.glyph))
+            << c.type;
 }
 
 TEST_F(NotificationsViewTest, BellBadgeCounts)

@@ -4,8 +4,8 @@
 
 #include "data/services/social_service.h"
 #include "presentation/errors/friendly_error.h"
-#include "presentation/widgets/common/rating_dialog.h"
-#include "presentation/widgets/common/rating_stars.h"
+#include "presentation/screens/shared/rating_dialog.h"
+#include "presentation/screens/shared/rating_stars.h"
 #include "presentation/widgets/common/star_row.h"
 
 #include "data/backend/supabase_service.h"

@@ -31,6 +31,19 @@
 
 #include <memory>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct ShopSellScreen::ForTests
+{
+    template<typename... A> static decltype(auto) addProduct(ShopSellScreen *self, A &&...a)
+    {
+        return self->_addProduct(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) chooseAnonymous(ShopSellScreen *self, A &&...a)
+    {
+        return self->_chooseAnonymous(std::forward<A>(a)...);
+    }
+};
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -234,8 +247,8 @@ TEST_F(LanguageSwitchTest, ASaleUnderWayIsShownInTheNewLanguageWithItsTotal)
     ASSERT_NE(sell, nullptr);
     // The products are read as the screen opens.
     ASSERT_TRUE(testsupport::waitFor([shop] { return !shop->products.get().isEmpty(); }));
-    sell->_addProduct(shop->products.get().first());
-    sell->_chooseAnonymous();
+    ShopSellScreen::ForTests::addProduct(sell, shop->products.get().first());
+    ShopSellScreen::ForTests::chooseAnonymous(sell);
     const QString total = sell->findChild<QLabel *>(QStringLiteral("posTotal"))->text();
     ASSERT_NE(total, Fmt::exactMoney(Decimal()));
     for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {

@@ -3,13 +3,13 @@
 
 #include "widget_test_support.h"
 
+#include "presentation/screens/shared/conversation_block_gate.h"
+#include "presentation/screens/shared/conversation_view.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
 #include "presentation/screens/shop/shop_chat_screen.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/chat_composer.h"
-#include "presentation/widgets/common/conversation_block_gate.h"
-#include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "routes/route_arguments.h"
 

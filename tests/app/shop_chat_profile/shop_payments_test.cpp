@@ -3,10 +3,10 @@
 
 #include "widget_test_support.h"
 
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/screens/shop/shop_payment_card.h"
 #include "presentation/screens/shop/shop_payments_screen.h"
 #include "presentation/widgets/common/kv_text_field.h"
-#include "presentation/widgets/common/report_sheet.h"
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
@@ -17,6 +17,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+// The class's private parts these tests reach, through its one seam for tests.
+struct ShopPaymentCard::ForTests
+{
+    template<typename... A> static decltype(auto) confirm(ShopPaymentCard *self, A &&...a)
+    {
+        return self->_confirm(std::forward<A>(a)...);
+    }
+};
 
 namespace chattest {
 namespace {
@@ -166,7 +175,7 @@ TEST_F(PaymentsScreenTest, ADoubleTapConfirmsOnceAndDeducts)
     ASSERT_NE(pending, nullptr);
     pending->confirmButton()->click();
     pending->confirmButton()->click();
-    kit::spawn(pending->_confirm(), "second tap");
+    kit::spawn(ShopPaymentCard::ForTests::confirm(pending), "second tap");
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.last().second, QStringLiteral("Paiement confirmé"));
     servicetest::settle(client.get());

@@ -15,7 +15,7 @@
 #include "presentation/screens/shop/shop_profile_screen.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/dialog_card.h"
-#include "presentation/widgets/common/email_status_row.h"
+#include "presentation/screens/shared/email_status_row.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/pin_code_field.h"
 

@@ -23,6 +23,19 @@
 #include <QStackedWidget>
 #include <QWheelEvent>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct ShopClientDetailScreen::ForTests
+{
+    template<typename... A> static decltype(auto) approveOpen(ShopClientDetailScreen *self, A &&...a)
+    {
+        return self->_approveOpen(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) loadLog(ShopClientDetailScreen *self, A &&...a)
+    {
+        return self->_loadLog(std::forward<A>(a)...);
+    }
+};
+
 namespace shopscreens {
 namespace {
 
@@ -123,7 +136,7 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
     click(detail->primaryButton());
     EXPECT_TRUE(detail->isBusy());
     EXPECT_FALSE(detail->primaryButton()->isEnabled());
-    kit::spawn(detail->_approveOpen(), "second tap");
+    kit::spawn(ShopClientDetailScreen::ForTests::approveOpen(detail), "second tap");
     ASSERT_TRUE(waitBar());
     EXPECT_EQ(bars, (QList<QPair<AppSnackbar::Kind, QString>>{success(QStringLiteral("Succès"))}));
     EXPECT_FALSE(detail->isBusy());
@@ -309,7 +322,7 @@ TEST_F(ClientDetailTest, RemovalRefusalsAndSuccess)
 
     // Each refusal the backend gives is told in its words and the page stays.
     su(QStringLiteral("delete from debts"));
-    servicetest::await(detail->_loadLog());
+    servicetest::await(ShopClientDetailScreen::ForTests::loadLog(detail));
     const QList<std::pair<QString, QString>> refusals{
         {QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 5)"),
          QStringLiteral("Impossible de partir avant de régler la dette")},
@@ -400,7 +413,7 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     // A proof row the client cannot read fails the load: a message, no spinner, entries kept.
     su(QStringLiteral("alter table payment_proofs rename column image_url to image_url_moved"));
     bars.clear();
-    servicetest::await(detail->_loadLog());
+    servicetest::await(ShopClientDetailScreen::ForTests::loadLog(detail));
     su(QStringLiteral("alter table payment_proofs rename column image_url_moved to image_url"));
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(bars[0].first, AppSnackbar::Kind::Error);

@@ -14,6 +14,15 @@
 #include <QLabel>
 #include <QStackedWidget>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct ShopOfflineDetailScreen::ForTests
+{
+    template<typename... A> static decltype(auto) balance(ShopOfflineDetailScreen *self, A &&...a)
+    {
+        return self->_balance(std::forward<A>(a)...);
+    }
+};
+
 namespace shopscreens {
 namespace {
 
@@ -236,7 +245,8 @@ TEST_F(OfflineDetailTest, EntriesCheckTheSavedLimitAndTheBalance)
         EXPECT_EQ(bars.isEmpty() ? QString() : bars[0].second, step.bar) << step.amount.toStdString();
         EXPECT_EQ(entries(), step.written) << step.amount.toStdString();
     }
-    ASSERT_TRUE(testsupport::waitFor([&] { return page->_balance() == 100; }));
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return ShopOfflineDetailScreen::ForTests::balance(page) == 100; }));
 
     // A limit typed and not saved changes nothing; a saved limit of 0 refuses every debt.
     page->limitField()->setText(QStringLiteral("10000"));
@@ -300,7 +310,7 @@ TEST_F(OfflineDetailTest, RemovalIsRefusedWithADebtAndGoesBackOtherwise)
     EXPECT_EQ(dialogsOpen(), 0);
     addEntry(-0.5);
     servicetest::await(controller->loadOfflineCustomers());
-    ASSERT_TRUE(testsupport::waitFor([&] { return page->_balance() == 0; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return ShopOfflineDetailScreen::ForTests::balance(page) == 0; }));
     click(page->removeButton());
     click(dialogButton(QStringLiteral("confirmYes")));
     EXPECT_TRUE(testsupport::waitFor([&] { return screen<ShopOfflineDetailScreen>() == nullptr; }));

@@ -27,6 +27,28 @@
 #include <QPushButton>
 #include <QTest>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct ShopOrdersScreen::ForTests
+{
+    template<typename... A> static decltype(auto) scanForOrder(ShopOrdersScreen *self, A &&...a)
+    {
+        return self->_scanForOrder(std::forward<A>(a)...);
+    }
+};
+
+// The class's private parts these tests reach, through its one seam for tests.
+struct OrderCard::ForTests
+{
+    template<typename... A> static decltype(auto) fmtRemaining(A &&...a)
+    {
+        return OrderCard::_fmtRemaining(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) ago(A &&...a)
+    {
+        return OrderCard::_ago(std::forward<A>(a)...);
+    }
+};
+
 namespace shopscreens {
 namespace {
 
@@ -40,8 +62,9 @@ TEST(OrderCardText, RemainingTime)
         {425, QStringLiteral("7:05")},     {0, QStringLiteral("0:00")},
         {3909, QStringLiteral("1:05:09")}, {-1, QStringLiteral("Temps écoulé")}};
     for (const auto &[seconds, text] : cases)
-        EXPECT_EQ(OrderCard::_fmtRemaining(seconds, fr), text) << seconds;
-    EXPECT_EQ(OrderCard::_fmtRemaining(-1, AppLocalizationsAr::instance()), QStringLiteral("انتهى الوقت"));
+        EXPECT_EQ(OrderCard::ForTests::fmtRemaining(seconds, fr), text) << seconds;
+    EXPECT_EQ(OrderCard::ForTests::fmtRemaining(-1, AppLocalizationsAr::instance()),
+              QStringLiteral("انتهى الوقت"));
 }
 
 TEST(OrderCardText, Age)
@@ -53,7 +76,7 @@ TEST(OrderCardText, Age)
                                               {5 * 3600 + 120, QStringLiteral("5h")},
                                               {25 * 3600, QStringLiteral("5/3")}};
     for (const auto &[seconds, text] : cases)
-        EXPECT_EQ(OrderCard::_ago(created, created.addSecs(seconds), fr), text) << seconds;
+        EXPECT_EQ(OrderCard::ForTests::ago(created, created.addSecs(seconds), fr), text) << seconds;
 }
 
 TEST(PrepTime, CustomValueWinsOnlyAsAWholeNumberOfAtLeastOne)
@@ -356,7 +379,7 @@ TEST_F(OrdersScreenTest, ScanFindsTheOrderByItsReferenceOrSaysItIsGone)
     openOnly(QStringLiteral("/shop/orders"));
     auto *ordersScreen = screen<ShopOrdersScreen>();
     scanner->next = QStringLiteral("  ") + CodeGen::refFromId(id).toLower() + QStringLiteral(" ");
-    kit::spawn(ordersScreen->_scanForOrder(), "test scan");
+    kit::spawn(ShopOrdersScreen::ForTests::scanForOrder(ordersScreen), "test scan");
     // The scroll and the highlight run on the manual clock: move it in small steps.
     ASSERT_TRUE(waitFor([&] {
         clock.advance(std::chrono::milliseconds(10));
@@ -382,14 +405,14 @@ TEST_F(OrdersScreenTest, ScanFindsTheOrderByItsReferenceOrSaysItIsGone)
     ASSERT_TRUE(waitFor([&] { return level() == 0; }));
 
     scanner->next = CodeGen::refFromId(done);
-    kit::spawn(ordersScreen->_scanForOrder(), "test scan");
+    kit::spawn(ShopOrdersScreen::ForTests::scanForOrder(ordersScreen), "test scan");
     ASSERT_TRUE(waitFor([this] { return router.currentRoute() == QLatin1String("/order/details"); }));
     router.back();
     EXPECT_EQ(ordersScreen->currentTab(), 1);
 
     bars.clear();
     scanner->next = QStringLiteral("ZZZZ0000");
-    kit::spawn(ordersScreen->_scanForOrder(), "test scan");
+    kit::spawn(ShopOrdersScreen::ForTests::scanForOrder(ordersScreen), "test scan");
     ASSERT_TRUE(waitFor([this] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.first(),
               qMakePair(AppSnackbar::Kind::Info, QStringLiteral("Cette commande n'existe plus")));

@@ -17,7 +17,62 @@
 #include <QTest>
 #include <QToolButton>
 
+// The screen's private parts these tests reach, through its one seam for tests.
+struct ShopSellScreen::ForTests
+{
+    template<typename... A> static decltype(auto) addProduct(ShopSellScreen *self, A &&...a)
+    {
+        return self->_addProduct(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) chooseAnonymous(ShopSellScreen *self, A &&...a)
+    {
+        return self->_chooseAnonymous(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) chooseClient(ShopSellScreen *self, A &&...a)
+    {
+        return self->_chooseClient(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) chooseOffline(ShopSellScreen *self, A &&...a)
+    {
+        return self->_chooseOffline(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) clearCustomer(ShopSellScreen *self, A &&...a)
+    {
+        return self->_clearCustomer(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) clientMatches(ShopSellScreen *self, A &&...a)
+    {
+        return self->_clientMatches(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) offlineMatches(ShopSellScreen *self, A &&...a)
+    {
+        return self->_offlineMatches(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) pickAppClient(ShopSellScreen *self, A &&...a)
+    {
+        return self->_pickAppClient(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) pickOfflineCustomer(ShopSellScreen *self, A &&...a)
+    {
+        return self->_pickOfflineCustomer(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) plus(ShopSellScreen *self, A &&...a)
+    {
+        return self->_plus(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) setMode(ShopSellScreen *self, A &&...a)
+    {
+        return self->_setMode(std::forward<A>(a)...);
+    }
+    template<typename... A> static decltype(auto) stockLeftMsg(ShopSellScreen *self, A &&...a)
+    {
+        return self->_stockLeftMsg(std::forward<A>(a)...);
+    }
+};
+
 namespace shoppos {
+
+using Sell = ShopSellScreen::ForTests;
 
 class ShopPosTest : public shopscreens::ShopScreensTest
 {

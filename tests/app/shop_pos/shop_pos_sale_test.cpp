@@ -91,7 +91,7 @@ protected:
         m_item = product("Article", "par_unite", 1, 5000);
         ShopSellScreen *sell = open();
         if (sell) {
-            sell->_addProduct(productOf(m_item));
+            Sell::addProduct(sell, productOf(m_item));
             setUnits(sell, units);
         }
         return sell;
@@ -126,7 +126,7 @@ protected:
                     book = c;
             return book.has_value();
         }));
-        sell->_chooseClient(*book);
+        Sell::chooseClient(sell, *book);
     }
     void save(ShopSellScreen *sell) { click(sell->saveButton()); }
     bool saved(int orders)
@@ -145,8 +145,8 @@ TEST_F(ShopPosSaleTest, WalkInBuyerAlwaysPaysCashAndStaysChosen)
 {
     ShopSellScreen *sell = ready(3);
     ASSERT_NE(sell, nullptr);
-    sell->_setMode(SalePayment::Debt);
-    sell->_chooseAnonymous();
+    Sell::setMode(sell, SalePayment::Debt);
+    Sell::chooseAnonymous(sell);
     save(sell);
     ASSERT_TRUE(saved(1));
     ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
@@ -166,7 +166,7 @@ TEST_F(ShopPosSaleTest, ASaleRecordedWhileTheScreenIsBuiltAgainEmptiesTheNewOne)
 {
     ShopSellScreen *sell = ready(3);
     ASSERT_NE(sell, nullptr);
-    sell->_chooseAnonymous();
+    Sell::chooseAnonymous(sell);
     save(sell);
     ASSERT_TRUE(sell->saving());
     const QPointer<ShopSellScreen> old(sell);
@@ -194,7 +194,7 @@ TEST_F(ShopPosSaleTest, BuyerAndLinesAreAskedFirst)
     ASSERT_NE(sell, nullptr);
     save(sell);
     EXPECT_EQ(lastBar(), "Choisir le client");
-    sell->_chooseAnonymous();
+    Sell::chooseAnonymous(sell);
     save(sell);
     EXPECT_EQ(lastBar(), "Ajouter un produit");
     EXPECT_FALSE(sell->saving());
@@ -205,8 +205,8 @@ TEST_F(ShopPosSaleTest, OfflineDefaultBookAsksAndSellsForCash)
     ShopSellScreen *sell = ready(10);
     ASSERT_NE(sell, nullptr);
     offline("Ali", "");
-    sell->_chooseOffline(controller->offlineCustomers().at(0));
-    sell->_setMode(SalePayment::Debt);
+    Sell::chooseOffline(sell, controller->offlineCustomers().at(0));
+    Sell::setMode(sell, SalePayment::Debt);
     EXPECT_EQ(sell->findChild<QLabel *>("posCreditWarning")->text(), "Ce client n'a pas de compte crédit.");
     save(sell);
     QPushButton *pay = waitButton("posConfirmPay");
@@ -226,7 +226,7 @@ TEST_F(ShopPosSaleTest, ADebtEqualToTheRemainingCreditPasses)
     ShopSellScreen *sell = ready(200);
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 1000, 800);
-    sell->_setMode(SalePayment::Debt);
+    Sell::setMode(sell, SalePayment::Debt);
     EXPECT_FALSE(sell->findChild<QLabel *>("posCreditWarning")->isVisible());
     save(sell);
     ASSERT_TRUE(saved(1));
@@ -240,7 +240,7 @@ TEST_F(ShopPosSaleTest, ADebtAboveTheRemainingCreditAsks)
     ShopSellScreen *sell = ready(201);
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 1000, 800);
-    sell->_setMode(SalePayment::Debt);
+    Sell::setMode(sell, SalePayment::Debt);
     save(sell);
     QPushButton *cancel = waitButton("posConfirmCancel");
     ASSERT_NE(cancel, nullptr);
@@ -258,7 +258,7 @@ TEST_F(ShopPosSaleTest, ARepaymentRecordedMeanwhileRaisesTheCreditLeft)
     ShopSellScreen *sell = ready(201);
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 1000, 800);
-    sell->_setMode(SalePayment::Debt);
+    Sell::setMode(sell, SalePayment::Debt);
     auto *warning = sell->findChild<QLabel *>("posCreditWarning");
     ASSERT_TRUE(waitFor([&] { return warning->isVisible(); }));
 
@@ -277,9 +277,9 @@ TEST_F(ShopPosSaleTest, PartPaymentAsksForTheRestOverTheLimit)
     ShopSellScreen *sell = ready(1000);
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 500, 0);
-    sell->_setMode(SalePayment::Part);
+    Sell::setMode(sell, SalePayment::Part);
     sell->cashField()->setText("300");
-    sell->_setMode(SalePayment::Part);
+    Sell::setMode(sell, SalePayment::Part);
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posCreditWarning")->text()),
               "Limite de crédit dépassée — restant : 500 UM, requis : 700 UM.");
     save(sell);
@@ -306,9 +306,9 @@ TEST_F(ShopPosSaleTest, WrongPartAmountsSendNothing)
     for (const QString text : {"", "0", "100", "1..2"}) {
         SCOPED_TRACE(text.toStdString());
         bars.clear();
-        sell->_setMode(SalePayment::Part);
+        Sell::setMode(sell, SalePayment::Part);
         sell->cashField()->setText(text);
-        sell->_setMode(SalePayment::Part);
+        Sell::setMode(sell, SalePayment::Part);
         EXPECT_FALSE(sell->findChild<QLabel *>("posCreditWarning")->isVisible());
         save(sell);
         ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !sell->saving(); }));
@@ -328,16 +328,16 @@ TEST_F(ShopPosSaleTest, AWeighedLineAndAPartPaymentAreSentAsExactDecimals)
     const QString meat = product("Viande", "par_kg", 45, 0.7);
     ShopSellScreen *sell = open();
     ASSERT_NE(sell, nullptr);
-    sell->_addProduct(productOf(meat));
+    Sell::addProduct(sell, productOf(meat));
     ASSERT_EQ(sell->lines().size(), 1);
     EXPECT_EQ(quantity(sell), "0.7");
     click(sell->findChild<QToolButton *>("posLineMinus"));
     ASSERT_EQ(sell->lines().size(), 1);
     EXPECT_EQ(quantity(sell), "0.45") << "one step of 0.25 kg, nothing more";
     clientWith(sell, 1000, 0);
-    sell->_setMode(SalePayment::Part);
+    Sell::setMode(sell, SalePayment::Part);
     sell->cashField()->setText("5,1");
-    sell->_setMode(SalePayment::Part);
+    Sell::setMode(sell, SalePayment::Part);
     save(sell);
     ASSERT_TRUE(saved(1));
     EXPECT_EQ(one("select quantity::text || ' ' || subtotal::text from order_items"), "0.45 20.25");
@@ -353,7 +353,7 @@ TEST_F(ShopPosSaleTest, AWeighedTotalShowsTheAmountTheSaleRecords)
     const QString meat = product("Viande", "par_kg", 45, 5);
     ShopSellScreen *sell = open();
     ASSERT_NE(sell, nullptr);
-    sell->_addProduct(productOf(meat));
+    Sell::addProduct(sell, productOf(meat));
     ASSERT_EQ(sell->lines().size(), 1);
     for (int i = 0; i < 3; ++i)
         click(sell->findChild<QToolButton *>("posLineMinus"));
@@ -370,7 +370,7 @@ TEST_F(ShopPosSaleTest, AWeighedTotalShowsTheAmountTheSaleRecords)
     }
 
     clientWith(sell, 10.5, 0);
-    sell->_setMode(SalePayment::Debt);
+    Sell::setMode(sell, SalePayment::Debt);
     auto *warning = sell->findChild<QLabel *>("posCreditWarning");
     ASSERT_TRUE(waitFor([&] { return warning->isVisible(); }));
     // Each amount with its unit is one left-to-right run.
@@ -393,7 +393,7 @@ TEST_F(ShopPosSaleTest, ABookExpiredEarlierTodayAsks)
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 1000, 0, "current_date");
     clock.setNow(QDateTime(QDate::currentDate(), QTime(10, 0)));
-    sell->_setMode(SalePayment::Debt);
+    Sell::setMode(sell, SalePayment::Debt);
     EXPECT_EQ(sell->findChild<QLabel *>("posCreditWarning")->text(), "Le crédit de ce client a expiré.");
     save(sell);
     ASSERT_NE(waitButton("posConfirmPay"), nullptr);
@@ -409,9 +409,9 @@ TEST_F(ShopPosSaleTest, ABannedLineHidesTheChipsAndAsks)
     ShopSellScreen *sell = ready(10);
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 1000, 0);
-    sell->_setMode(SalePayment::Debt);
+    Sell::setMode(sell, SalePayment::Debt);
     EXPECT_TRUE(sell->findChild<QPushButton *>("posChip_debt")->isVisible());
-    sell->_addProduct(productOf(product("Tabac", "par_unite", 5, 5, "debt_banned", "true")));
+    Sell::addProduct(sell, productOf(product("Tabac", "par_unite", 5, 5, "debt_banned", "true")));
     EXPECT_FALSE(sell->findChild<QPushButton *>("posChip_debt")->isVisible());
     EXPECT_TRUE(sell->findChild<QLabel *>("posBanText")->isVisible());
     save(sell);
@@ -456,7 +456,7 @@ TEST_F(ShopPosSaleTest, SavingAgainAfterALostAnswerRecordsTheSaleOnce)
     controller = registry.find<ShopController>();
     ShopSellScreen *sell = ready(3);
     ASSERT_NE(sell, nullptr);
-    sell->_chooseAnonymous();
+    Sell::chooseAnonymous(sell);
     save(sell);
     ASSERT_TRUE(waitFor([&] { return !sell->saving() && !bars.isEmpty(); }));
     EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
@@ -471,7 +471,7 @@ TEST_F(ShopPosSaleTest, SavingAgainAfterALostAnswerRecordsTheSaleOnce)
     EXPECT_EQ(one("select count(*)::text from orders"), "1");
     EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(m_item)), "4997");
 
-    sell->_addProduct(productOf(m_item));
+    Sell::addProduct(sell, productOf(m_item));
     setUnits(sell, 3);
     save(sell);
     ASSERT_TRUE(saved(2));

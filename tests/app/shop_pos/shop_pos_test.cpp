@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QTcpServer>
 
 namespace shoppos {
 namespace {
@@ -67,7 +70,7 @@ TEST_F(DeskPosTest, AHandheldScannersKeystrokesChooseTheBuyerAndAStrangersCodeIs
                  {"KVCUST:00000000-0000-4000-8000-000000000000", false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code.toStdString());
-        sell->_clearCustomer();
+        Sell::clearCustomer(sell);
         bars.clear();
         ScanQrScreen *scan = openScanner(sell);
         ASSERT_NE(scan, nullptr);
@@ -92,7 +95,7 @@ TEST_F(DeskPosTest, AHandheldScannersKeystrokesChooseTheBuyerAndAStrangersCodeIs
     }
 
     // Enter alone reads nothing; going back chooses nobody and says nothing.
-    sell->_clearCustomer();
+    Sell::clearCustomer(sell);
     bars.clear();
     ScanQrScreen *scan = openScanner(sell);
     ASSERT_NE(scan, nullptr);
@@ -117,12 +120,12 @@ TEST_F(DeskPosTest, TheClientListPicksTheAppBuyerWithTheOfflineSearch)
     servicetest::await(controller->loadClients());
     for (const auto &c : cases) {
         QStringList names;
-        for (const ShopCustomerModel &m : sell->_clientMatches(c.query))
+        for (const ShopCustomerModel &m : Sell::clientMatches(sell, c.query))
             names << m.name().value_or(QString());
         EXPECT_EQ(names, c.names) << c.query.toStdString();
     }
 
-    kit::spawn(sell->_pickAppClient(), "test client pick");
+    kit::spawn(Sell::pickAppClient(sell), "test client pick");
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
         [&] { return (list = window->findChild<QListView *>("posClientList")) && list->isVisible(); }));
@@ -153,7 +156,7 @@ TEST_F(DeskPosTest, Screenshots)
         shot("pos_scan_keyboard_" + lang);
         router.back();
         ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/shop/sell"); }));
-        kit::spawn(sell->_pickAppClient(), "test client pick");
+        kit::spawn(Sell::pickAppClient(sell), "test client pick");
         ASSERT_TRUE(waitFor([&] {
             auto *list = window->findChild<QListView *>("posClientList");
             return list && list->isVisible();
@@ -191,13 +194,13 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
     EXPECT_TRUE(sell->lines().isEmpty());
     EXPECT_EQ(sell->findChild<QToolButton *>("posLineMinus"), nullptr) << "the card went with its line";
 
-    sell->_addProduct(productOf(loose));
+    Sell::addProduct(sell, productOf(loose));
     ASSERT_EQ(sell->lines().size(), 1);
     EXPECT_EQ(quantity(sell), "0.3");
     minus();
     EXPECT_TRUE(sell->lines().isEmpty());
 
-    sell->_addProduct(productOf(bread));
+    Sell::addProduct(sell, productOf(bread));
     EXPECT_EQ(quantity(sell), "1");
     click(sell->findChild<QToolButton *>("posLinePlus"));
     EXPECT_EQ(Bidi::strip(lastBar()), "Il ne reste que 1 de Pain");
@@ -208,11 +211,11 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
     minus();
     EXPECT_TRUE(sell->lines().isEmpty());
 
-    sell->_addProduct(productOf(empty));
+    Sell::addProduct(sell, productOf(empty));
     EXPECT_TRUE(sell->lines().isEmpty());
     EXPECT_EQ(Bidi::strip(lastBar()), "Il ne reste que 0 kg de Vide");
     language("ar");
-    EXPECT_EQ(Bidi::strip(sell->_stockLeftMsg(productOf(empty))), "تبقى فقط 0 كغ من Vide");
+    EXPECT_EQ(Bidi::strip(Sell::stockLeftMsg(sell, productOf(empty))), "تبقى فقط 0 كغ من Vide");
 
     scanner->next = QStringLiteral("kg-1"); // exact, case-sensitive
     click(sell->findChild<QPushButton *>("posScanProduct"));
@@ -247,13 +250,13 @@ TEST_F(ShopPosTest, SearchNormalisationFindsOfflineCustomers)
     };
     for (const auto &c : cases) {
         QStringList names;
-        for (const OfflineCustomerModel &m : sell->_offlineMatches(c.query))
+        for (const OfflineCustomerModel &m : Sell::offlineMatches(sell, c.query))
             names << m.name();
         EXPECT_EQ(names, c.names) << c.query.toStdString();
     }
 
     // The sheet: typing filters, an empty result says so, a tap chooses.
-    kit::spawn(sell->_pickOfflineCustomer(), "test pick");
+    kit::spawn(Sell::pickOfflineCustomer(sell), "test pick");
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
         [&] { return (list = window->findChild<QListView *>("posOfflineList")) && list->isVisible(); }));
@@ -283,7 +286,7 @@ TEST_F(ShopPosTest, TheSheetsSearchDropsMarkupCharacters)
     offline("Zeinebé", "44");
     ShopSellScreen *sell = open();
     ASSERT_NE(sell, nullptr);
-    kit::spawn(sell->_pickOfflineCustomer(), "test pick");
+    kit::spawn(Sell::pickOfflineCustomer(sell), "test pick");
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
         [&] { return (list = window->findChild<QListView *>("posOfflineList")) && list->isVisible(); }));
@@ -310,7 +313,7 @@ TEST_F(ShopPosTest, ScanningAClientTakesTheTextAfterTheLastColon)
                  {"nonsense", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code.toStdString());
-        sell->_clearCustomer();
+        Sell::clearCustomer(sell);
         bars.clear();
         scanner->next = c.code;
         click(sell->findChild<QPushButton *>("posScanClient"));
@@ -322,7 +325,7 @@ TEST_F(ShopPosTest, ScanningAClientTakesTheTextAfterTheLastColon)
             EXPECT_EQ(lastBar(), "Erreur");
     }
     // The walk-in buyer, then the close button: the buyer buttons come back and the mode is cash.
-    sell->_clearCustomer();
+    Sell::clearCustomer(sell);
     click(sell->findChild<QPushButton *>("posAnonymous"));
     EXPECT_TRUE(sell->anonymous());
     EXPECT_EQ(sell->findChild<QLabel *>("posBuyerName")->text(), "Anonyme");
@@ -333,6 +336,52 @@ TEST_F(ShopPosTest, ScanningAClientTakesTheTextAfterTheLastColon)
     EXPECT_EQ(sell->mode(), SalePayment::Cash);
 }
 
+// Codes scanned while the lists are not held yet and the network is gone: the read that would find
+// the code fails, and the message says the network, in the interface language, instead of the
+// general error a stranger's code gets (or "not found" for a product).
+TEST_F(ShopPosTest, ACustomerCodeScannedWithoutTheNetworkSaysSo)
+{
+    registry.remove<ShopController>(true);
+    startController(false);
+    ASSERT_FALSE(controller->hasRead(ShopList::Clients));
+    // A port nobody listens on, as the proxy of every request: each one is refused at once.
+    quint16 deadPort = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        deadPort = closed.serverPort();
+    }
+    const QNetworkProxy previous = client->network()->proxy();
+    client->network()->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadPort));
+    const struct
+    {
+        QString language;
+        QString text;
+    } cases[] = {{"fr", "Pas de connexion Internet. Vérifiez votre connexion et réessayez."},
+                 {"ar", "لا يوجد اتصال بالإنترنت، تحقق من اتصالك ثم حاول مجدداً"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        language(c.language);
+        ShopSellScreen *sell = open();
+        ASSERT_NE(sell, nullptr);
+        bars.clear();
+        scanner->next = "KVCUST:" + customer.id;
+        click(sell->findChild<QPushButton *>("posScanClient"));
+        ASSERT_TRUE(waitFor([&] { return sell->client().has_value() || !bars.isEmpty(); }));
+        EXPECT_FALSE(sell->client().has_value());
+        EXPECT_EQ(lastBar(), c.text);
+        // A product's code cannot be looked up without the products: not "not found" either.
+        bars.clear();
+        scanner->next = QStringLiteral("KG-1");
+        click(sell->findChild<QPushButton *>("posScanProduct"));
+        ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+        EXPECT_EQ(lastBar(), c.text);
+        EXPECT_TRUE(sell->lines().isEmpty());
+        leave();
+    }
+    client->network()->setProxy(previous);
+}
+
 TEST_F(ShopPosTest, LinesFollowTheLiveProductList)
 {
     const QString rice = product("Riz", "par_kg", 50, 10);
@@ -341,9 +390,9 @@ TEST_F(ShopPosTest, LinesFollowTheLiveProductList)
     ShopSellScreen *sell = open();
     ASSERT_NE(sell, nullptr);
     for (const QString &id : {rice, oil, salt})
-        sell->_addProduct(productOf(id));
-    sell->_plus(sell->lines().at(1));
-    sell->_plus(sell->lines().at(1));
+        Sell::addProduct(sell, productOf(id));
+    Sell::plus(sell, sell->lines().at(1));
+    Sell::plus(sell, sell->lines().at(1));
     ASSERT_EQ(quantity(sell, 1), "3");
 
     su(QStringLiteral("update products set discount_active = true, discount_value = 10 where id = '%1'")
@@ -363,10 +412,10 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     offline("Ali", "", "credit_limit = 500");
     ShopSellScreen *sell = open();
     ASSERT_NE(sell, nullptr);
-    sell->_chooseOffline(controller->offlineCustomers().at(0));
-    sell->_addProduct(productOf(rice));
-    sell->_addProduct(productOf(oil));
-    sell->_setMode(SalePayment::Part);
+    Sell::chooseOffline(sell, controller->offlineCustomers().at(0));
+    Sell::addProduct(sell, productOf(rice));
+    Sell::addProduct(sell, productOf(oil));
+    Sell::setMode(sell, SalePayment::Part);
     sell->cashField()->setText("20");
     leave();
     ASSERT_TRUE(PosSale::to()->hasData());
@@ -398,7 +447,7 @@ TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
     product("Sel", "par_unite", 5, 10);
     ShopSellScreen *sell = open();
     ASSERT_NE(sell, nullptr);
-    sell->_addProduct(productOf(rice));
+    Sell::addProduct(sell, productOf(rice));
     click(sell->findChild<QPushButton *>("posBrowse"));
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
@@ -442,13 +491,13 @@ TEST_F(ShopPosTest, Screenshots)
         ShopSellScreen *sell = open();
         ASSERT_NE(sell, nullptr);
         shot("pos_empty_" + lang);
-        sell->_chooseOffline(controller->offlineCustomers().at(0));
-        sell->_addProduct(productOf(rice));
-        sell->_plus(sell->lines().at(0));
-        sell->_setMode(SalePayment::Part);
+        Sell::chooseOffline(sell, controller->offlineCustomers().at(0));
+        Sell::addProduct(sell, productOf(rice));
+        Sell::plus(sell, sell->lines().at(0));
+        Sell::setMode(sell, SalePayment::Part);
         sell->cashField()->setText("10");
         shot("pos_part_" + lang);
-        sell->_addProduct(productOf(oil));
+        Sell::addProduct(sell, productOf(oil));
         EXPECT_TRUE(sell->findChild<QLabel *>("posBanText")->isVisible());
         shot("pos_banned_" + lang);
         leave();

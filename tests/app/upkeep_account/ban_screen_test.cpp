@@ -14,6 +14,15 @@
 
 #include <algorithm>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct BanScreen::ForTests
+{
+    template<typename... A> static decltype(auto) fmt(A &&...a)
+    {
+        return BanScreen::_fmt(std::forward<A>(a)...);
+    }
+};
+
 using servicetest::await;
 using testsupport::TestUser;
 
@@ -266,11 +275,11 @@ TEST(BanTimeLeft, Formats)
     const AppLocalizations &fr = AppLocalizationsFr::instance();
     const AppLocalizations &ar = AppLocalizationsAr::instance();
     using std::chrono::seconds;
-    EXPECT_EQ(BanScreen::_fmt(seconds(93784), fr), QStringLiteral("1 j 02:03:04"));
-    EXPECT_EQ(BanScreen::_fmt(seconds(93784), ar), QStringLiteral("1 يوم 02:03:04"));
-    EXPECT_EQ(BanScreen::_fmt(seconds(86399), fr), QStringLiteral("23:59:59"));
-    EXPECT_EQ(BanScreen::_fmt(seconds(0), fr), QStringLiteral("00:00:00"));
-    EXPECT_EQ(BanScreen::_fmt(seconds(12 * 86400 + 5), fr), QStringLiteral("12 j 00:00:05"));
+    EXPECT_EQ(BanScreen::ForTests::fmt(seconds(93784), fr), QStringLiteral("1 j 02:03:04"));
+    EXPECT_EQ(BanScreen::ForTests::fmt(seconds(93784), ar), QStringLiteral("1 يوم 02:03:04"));
+    EXPECT_EQ(BanScreen::ForTests::fmt(seconds(86399), fr), QStringLiteral("23:59:59"));
+    EXPECT_EQ(BanScreen::ForTests::fmt(seconds(0), fr), QStringLiteral("00:00:00"));
+    EXPECT_EQ(BanScreen::ForTests::fmt(seconds(12 * 86400 + 5), fr), QStringLiteral("12 j 00:00:05"));
 }
 
 } // namespace

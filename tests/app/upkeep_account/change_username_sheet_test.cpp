@@ -15,6 +15,15 @@
 #include <QLineEdit>
 #include <QTest>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct ChangeUsernameSheet::ForTests
+{
+    template<typename... A> static decltype(auto) countdown(A &&...a)
+    {
+        return ChangeUsernameSheet::_countdown(std::forward<A>(a)...);
+    }
+};
+
 namespace upkeeptest {
 namespace {
 
@@ -87,14 +96,17 @@ TEST(UsernameCountdown, ThreeForms)
     const QDateTime now(QDate(2025, 3, 1), QTime(10, 0));
     const AppLocalizations &fr = AppLocalizationsFr::instance();
     const AppLocalizations &ar = AppLocalizationsAr::instance();
-    EXPECT_EQ(ChangeUsernameSheet::_countdown(now, now.addSecs(3 * kDay + 4 * 3600 + 5 * 60 + 6), fr),
-              QStringLiteral("3 j 4 h 5 min"));
-    EXPECT_EQ(ChangeUsernameSheet::_countdown(now, now.addSecs(59 * 60 + 59), fr),
+    EXPECT_EQ(
+        ChangeUsernameSheet::ForTests::countdown(now, now.addSecs(3 * kDay + 4 * 3600 + 5 * 60 + 6), fr),
+        QStringLiteral("3 j 4 h 5 min"));
+    EXPECT_EQ(ChangeUsernameSheet::ForTests::countdown(now, now.addSecs(59 * 60 + 59), fr),
               QStringLiteral("59 min 59 s"));
-    EXPECT_EQ(ChangeUsernameSheet::_countdown(now, now.addSecs(3600), fr), QStringLiteral("1 h 0 min 0 s"));
-    EXPECT_EQ(ChangeUsernameSheet::_countdown(now, now.addSecs(kDay), ar), QStringLiteral("1 يوم 0 س 0 د"));
-    EXPECT_EQ(ChangeUsernameSheet::_countdown(now, now.addSecs(65), ar), QStringLiteral("1 د 5 ث"));
-    EXPECT_EQ(ChangeUsernameSheet::_countdown(now, now, fr), QString());
+    EXPECT_EQ(ChangeUsernameSheet::ForTests::countdown(now, now.addSecs(3600), fr),
+              QStringLiteral("1 h 0 min 0 s"));
+    EXPECT_EQ(ChangeUsernameSheet::ForTests::countdown(now, now.addSecs(kDay), ar),
+              QStringLiteral("1 يوم 0 س 0 د"));
+    EXPECT_EQ(ChangeUsernameSheet::ForTests::countdown(now, now.addSecs(65), ar), QStringLiteral("1 د 5 ث"));
+    EXPECT_EQ(ChangeUsernameSheet::ForTests::countdown(now, now, fr), QString());
 }
 
 TEST_F(UsernameSheetTest, FieldsLetThroughOnlyWhatANameAndAPinHold)

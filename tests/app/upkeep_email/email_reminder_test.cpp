@@ -6,8 +6,8 @@
 
 #include "presentation/screens/auth/email_verify_screen.h"
 #include "presentation/widgets/common/back_header.h"
-#include "presentation/widgets/common/email_status_row.h"
-#include "presentation/widgets/common/email_verify_reminder.h"
+#include "presentation/screens/shared/email_status_row.h"
+#include "presentation/screens/shared/email_verify_reminder.h"
 #include "routes/route_arguments.h"
 
 #include <QLabel>

@@ -17,6 +17,15 @@
 #include <QPushButton>
 #include <QToolButton>
 
+// The class's private parts these tests reach, through its one seam for tests.
+struct EmailVerifyScreen::ForTests
+{
+    template<typename... A> static decltype(auto) send(EmailVerifyScreen *self, A &&...a)
+    {
+        return self->_send(std::forward<A>(a)...);
+    }
+};
+
 namespace upkeeptest {
 namespace {
 
@@ -49,7 +58,7 @@ TEST_F(UpkeepEmailTest, VerifyReopenedDuringTheWaitShowsTheRestWithoutSending)
     shot(QStringLiteral("email_verify_sent_fr"));
 
     // The send button does nothing while the wait runs, even when called.
-    await(screen->_send());
+    await(EmailVerifyScreen::ForTests::send(screen));
     EXPECT_EQ(requests(QStringLiteral("send-email-otp")), 1);
 
     EXPECT_TRUE(router.requestBack());

@@ -1,7 +1,7 @@
 #include "core/services/network_image_cache.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
-#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "test_environment.h"
 #include "widget_test_support.h"
 

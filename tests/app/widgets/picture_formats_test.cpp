@@ -4,7 +4,7 @@
 #include "core/services/network_image_cache.h"
 #include "data/services/storage_service.h"
 #include "presentation/widgets/common/network_image.h"
-#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "scripted_server.h"
 #include "task_wait.h"
 #include "test_environment.h"

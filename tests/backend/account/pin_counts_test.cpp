@@ -112,6 +112,18 @@ TEST_F(PinCounts, WrongSignInsLockTheirAddressOnly)
     EXPECT_EQ(counts(), "0/false/0/true") << "the right PIN elsewhere leaves this address's lock";
 }
 
+// A sign-in sent by a client that still holds one of the account's sessions is a sign-in all the
+// same: the staff PIN opens a staff session, and a wrong PIN counts at the address, not in the
+// sessions' count.
+TEST_F(PinCounts, ASignInFromInsideASessionIsASignIn)
+{
+    const Reply staff = fn("shop", "login", shopLogin(QLatin1String(kStaffPin)));
+    ASSERT_EQ(staff.status, 200) << staff.body.constData();
+    EXPECT_EQ(staff.json().object().value(QLatin1String("mode")), "staff");
+    EXPECT_EQ(errorOf(fn("shop", "login", shopLogin("000000"))), "pin_incorrect");
+    EXPECT_EQ(counts(), "0/false/1/false");
+}
+
 // A stranger who knows the username keeps guessing from its own address, lock after lock: the
 // owner still signs in from its own, with either PIN, and its open session still unlocks.
 TEST_F(PinCounts, AStrangersWrongPinsFromElsewhereLeaveTheOwnerIn)

@@ -1,6 +1,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 
 #include "l10n/texts_auth.h"
+#include "presentation/controllers/auth/account_settings.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 
 #include "data/repositories/accounts_repository.h"
@@ -65,7 +66,7 @@ int AuthController::lockoutMinutes(const QDateTime &now, const QDateTime &locked
 
 AuthController::AuthController(supabase::Client *backend, QObject *parent)
     : kit::Controller(parent), m_backend(backend), m_supabase(std::make_unique<SupabaseService>(backend)),
-      m_auth(std::make_unique<AuthService>(*m_supabase))
+      m_auth(std::make_unique<AuthService>(*m_supabase)), m_settings(std::make_unique<AccountSettings>(*this))
 {}
 
 AuthController::~AuthController() = default;
@@ -197,6 +198,7 @@ void AuthController::_captureLockout(const std::exception_ptr &error)
         if (time.isValid())
             lockedUntil = time.toLocalTime();
     } catch (...) {
+        // Any other failure carries no lock-out time; the caller shows the failure itself.
     }
 }
 
@@ -354,6 +356,7 @@ QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QStrin
                         co_await attachPhoto(backend(), *current, user, *photo))
                     user = *withPhoto;
             } catch (...) {
+                // Not said: the account stands, and the profile offers to set the photo again.
             }
             if (!self)
                 co_return;
@@ -592,9 +595,11 @@ QCoro::Task<> AuthController::_askTerms()
     try {
         co_await authService().acceptTerms();
     } catch (...) {
+        // Nothing shown: the profile still lacks the acceptance, so the next landing asks again.
     }
     try {
         co_await refreshUser();
     } catch (...) {
+        // The profile held stays; the next landing or refresh reads it again.
     }
 }

@@ -21,12 +21,14 @@ namespace supabase {
 class Client;
 }
 
+class AccountSettings;
 class AuthService;
 class Session;
 class SupabaseService;
 
 // The one account controller: the signed-in profile, the state the sign-in screens show, every
-// account flow and the decision where a signed-in user lands. Registered by type in the
+// account flow and the decision where a signed-in user lands; the owner-PIN settings are its
+// AccountSettings part, reached through the entry points below. Registered by type in the
 // controller registry; screens find it there.
 class AuthController : public kit::Controller
 {
@@ -108,7 +110,7 @@ public:
     QCoro::Task<bool> verifyCurrentPin(QString pin);
     QCoro::Task<bool> changeUsername(QString username, QString pin);
 
-    // Owner-PIN group: none on success, the failure otherwise; shows nothing itself.
+    // Owner-PIN group (AccountSettings): none on success, the failure otherwise; shows nothing itself.
     QCoro::Task<std::optional<Failure>> setEmailNotifications(bool enabled);
     QCoro::Task<std::optional<Failure>> logoutEverywhere(QString ownerPin);
     QCoro::Task<std::optional<Failure>> setStaffPin(QString ownerPin, QString staffPin);
@@ -127,6 +129,7 @@ private:
     QPointer<supabase::Client> m_backend;
     std::unique_ptr<SupabaseService> m_supabase;
     std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<AccountSettings> m_settings;
     bool m_stampsPresence = false;
 
     // Ends the session: its controllers and what they keep.
@@ -154,8 +157,6 @@ private:
     QCoro::Task<> _registerDevice();
     QCoro::Task<> _askTerms();
     bool m_askingTerms = false;
-    // Runs an owner-PIN operation: none on success, the failure otherwise.
-    QCoro::Task<std::optional<Failure>> _ownerOperation(QCoro::Task<> operation, bool reload);
 
     QPointer<kit::ClockTimer> _errorTimer;
     int m_withdrawalsRunning = 0;

@@ -1,7 +1,8 @@
 // The signed-in user's operations: logout, unlocking, ban refresh, language, contact details,
-// username and PIN changes and the owner-PIN group.
+// username and PIN changes, and the entry points of the owner-PIN group (AccountSettings).
 #include "presentation/controllers/auth/auth_controller.h"
 
+#include "presentation/controllers/auth/account_settings.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
@@ -146,6 +147,8 @@ QCoro::Task<> AuthController::setLanguage(QString language)
         if (self && _isSessionUser(user))
             currentUser = user;
     } catch (...) {
+        // Not said: the interface and the profile held here speak the new language already; only the
+        // backend's notices keep the old one until the next session's entry writes it again.
     }
 }
 
@@ -231,47 +234,28 @@ QCoro::Task<bool> AuthController::changeUsername(QString username, QString pin)
     co_return !failure;
 }
 
-QCoro::Task<std::optional<Failure>> AuthController::_ownerOperation(QCoro::Task<> operation, bool reload)
-{
-    const kit::Guard self(this);
-    try {
-        co_await std::move(operation);
-        if (reload && self)
-            co_await refreshUser();
-    } catch (...) {
-        co_return currentFailure();
-    }
-    co_return std::nullopt;
-}
-
 QCoro::Task<std::optional<Failure>> AuthController::setEmailNotifications(bool enabled)
 {
-    co_return co_await _ownerOperation(authService().setEmailNotifications(enabled), true);
+    return m_settings->setEmailNotifications(enabled);
 }
 
 QCoro::Task<std::optional<Failure>> AuthController::logoutEverywhere(QString ownerPin)
 {
-    const kit::Guard self(this);
-    const std::optional<Failure> refused =
-        co_await _ownerOperation(authService().logoutEverywhere(ownerPin), false);
-    if (refused || !self)
-        co_return refused;
-    // The other devices are out; this one follows.
-    co_return co_await _ownerOperation(logout(), false);
+    return m_settings->logoutEverywhere(std::move(ownerPin));
 }
 
 QCoro::Task<std::optional<Failure>> AuthController::setStaffPin(QString ownerPin, QString staffPin)
 {
-    co_return co_await _ownerOperation(authService().setStaffPin(ownerPin, staffPin), true);
+    return m_settings->setStaffPin(std::move(ownerPin), std::move(staffPin));
 }
 
 QCoro::Task<std::optional<Failure>> AuthController::clearStaffPin(QString ownerPin)
 {
-    co_return co_await _ownerOperation(authService().clearStaffPin(ownerPin), true);
+    return m_settings->clearStaffPin(std::move(ownerPin));
 }
 
 QCoro::Task<std::optional<Failure>> AuthController::setBankAccounts(QMap<QString, QString> accounts,
                                                                     QString ownerPin)
 {
-    co_return co_await _ownerOperation(authService().setBankAccounts(accounts, ownerPin), false);
+    return m_settings->setBankAccounts(std::move(accounts), std::move(ownerPin));
 }

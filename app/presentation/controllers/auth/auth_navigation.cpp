@@ -2,22 +2,13 @@
 
 #include "routes/route_arguments.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
 #include <QCoroTask>
 
 namespace AuthNavigation {
-namespace {
-
-// The router answers when the opened route closes; nobody here waits for that.
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
-} // namespace
-
 QVariant onboardingArgument()
 {
     return QVariant::fromValue(EmailVerifyArgs{QStringLiteral("onboarding"), std::nullopt});
@@ -25,12 +16,12 @@ QVariant onboardingArgument()
 
 void replaceAll(const QString &name, const QVariant &argument)
 {
-    kit::spawn(leave(kit::Router::instance().offAllNamed(name, argument)), "route");
+    kit::navigate(kit::Router::instance().offAllNamed(name, argument), "route");
 }
 
 void push(const QString &name, const QVariant &argument)
 {
-    kit::spawn(leave(kit::Router::instance().toNamed(name, argument)), "route");
+    kit::navigate(kit::Router::instance().toNamed(name, argument), "route");
 }
 
 } // namespace AuthNavigation

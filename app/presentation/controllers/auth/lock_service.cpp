@@ -100,6 +100,7 @@ QCoro::Task<> LockService::saveUsername(QString username)
         if (const auto secure = store())
             co_await secure->write(usernameKey, username);
     } catch (...) {
+        // Nothing to say: without a kept name the lock screen offers another sign-in instead.
     }
 }
 
@@ -121,6 +122,7 @@ QCoro::Task<> LockService::clearUsername()
         if (const auto secure = store())
             co_await secure->remove(usernameKey);
     } catch (...) {
+        // The sign-out goes on: a name left behind is only offered, never used without its PIN.
     }
 }
 

@@ -42,6 +42,8 @@ QCoro::Task<> awaitAllSettled(std::vector<QCoro::Task<>> tasks)
     try {
         co_await awaitAll(std::move(tasks));
     } catch (...) {
+        // Settled by contract: the callers gather follow-up reads and notices after a write that has
+        // succeeded; a list not read again is read on its next live change or reconnection.
     }
 }
 

@@ -10,7 +10,8 @@ namespace roles {
 // any. The tasks run from their creation; this only gathers them.
 QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks);
 
-// Waits until every task has ended and drops their failures.
+// Waits until every task has ended and drops their failures: only for follow-ups (reads again,
+// notices) of an operation that has already succeeded, which a failure of theirs must not undo.
 QCoro::Task<> awaitAllSettled(std::vector<QCoro::Task<>> tasks);
 
 // The tasks as one list (a braced list would need copies of move-only tasks).

@@ -79,7 +79,7 @@ void CustomerCart::_reconcileCartWithCatalog()
 void CustomerCart::setLines(const CartLines &lines)
 {
     cart.update([&](QList<CartItem> &held) { held = lines.lines(); });
-    _saveCart();
+    saveCart();
 }
 
 std::optional<ProductModel> CustomerCart::liveProduct(const QString &productId) const
@@ -168,13 +168,13 @@ void CustomerCart::removeCartLine(const CartItem &line)
     CartLines lines(cart());
     lines.remove(line);
     cart = lines.lines();
-    _saveCart();
+    saveCart();
 }
 
 void CustomerCart::setCartNote(const QString &note)
 {
     cartNote = note;
-    _saveCart();
+    saveCart();
 }
 
 void CustomerCart::clearCart()
@@ -182,7 +182,7 @@ void CustomerCart::clearCart()
     cart = QList<CartItem>();
     cartNote = QString();
     m_context.orders->forgetDraft(); // a later checkout is a new order
-    _saveCart();
+    saveCart();
 }
 
 Decimal CustomerCart::cartTotal() const
@@ -200,7 +200,7 @@ std::optional<QString> CustomerCart::_cartKey() const
     return QStringLiteral("cart_") + *uid + QStringLiteral("_") + *cartShopId;
 }
 
-void CustomerCart::_saveCart()
+void CustomerCart::saveCart()
 {
     const std::optional<QString> key = _cartKey();
     if (!key)
@@ -255,13 +255,13 @@ QCoro::Task<> CustomerCart::_loadCart()
     }
 }
 
-QList<OrderLine> CustomerCart::_orderLines() const
+QList<OrderLine> CustomerCart::orderLines() const
 {
     return CartLines(cart()).orderLines();
 }
 
-QString CustomerCart::_cartFingerprint() const
+QString CustomerCart::cartFingerprint() const
 {
     return cartShopId.value_or(QString()) + QLatin1Char('\n') + cartNote() + QLatin1Char('\n') +
-           QString::fromUtf8(QJsonDocument(orderLinesJson(_orderLines())).toJson(QJsonDocument::Compact));
+           QString::fromUtf8(QJsonDocument(orderLinesJson(orderLines())).toJson(QJsonDocument::Compact));
 }

@@ -57,19 +57,23 @@ public:
 
     // After the customer left the shop: it is no longer active, and its lines leave memory.
     void forgetShop(const QString &shopId);
-
-    void _reconcileCartWithCatalog();
-    std::optional<QString> _cartKey() const;
-    void _saveCart();
-    QCoro::Task<> _loadCart();
+    // Keeps the cart as it is now in the preferences, under its shop.
+    void saveCart();
     // The lines as the order procedures take them.
-    QList<OrderLine> _orderLines() const;
+    QList<OrderLine> orderLines() const;
     // The shop, lines and note of the cart, to tell a retried checkout from a changed one.
-    QString _cartFingerprint() const;
+    QString cartFingerprint() const;
 
     QPointer<supabase::RealtimeChannel> m_catalogChannel;
 
 private:
+    // Its protected inspection parts, which the controller's tests open, forward here.
+    friend class CustomerController;
+
+    void _reconcileCartWithCatalog();
+    std::optional<QString> _cartKey() const;
+    QCoro::Task<> _loadCart();
+
     std::optional<ShopCustomerModel> activeMembership() const;
     CartLines::Book book() const;
     // The lines kept and stored, with one notification.

@@ -297,7 +297,7 @@ protected:
     void _reconcileCartWithCatalog() { m_cart->_reconcileCartWithCatalog(); }
     std::optional<QString> _cartKey() const { return m_cart->_cartKey(); }
     QCoro::Task<> _loadCart() { return m_cart->_loadCart(); }
-    QList<OrderLine> _orderLines() const { return m_cart->_orderLines(); }
+    QList<OrderLine> _orderLines() const { return m_cart->orderLines(); }
 
     QPointer<supabase::RealtimeChannel> &m_catalogChannel;
     QPointer<supabase::RealtimeChannel> &m_debtsChannel;

@@ -16,6 +16,7 @@
 #include "l10n/texts_customer.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -29,20 +30,14 @@
 
 namespace {
 
-// The router answers when the opened route closes; nobody here waits for that.
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 void replaceRoute(const QString &name, const QVariant &argument = {})
 {
-    kit::spawn(leave(kit::Router::instance().offNamed(name, argument)), "changing the customer's route");
+    kit::navigate(kit::Router::instance().offNamed(name, argument), "changing the customer's route");
 }
 
 void pushRoute(const QString &name, const QVariant &argument = {})
 {
-    kit::spawn(leave(kit::Router::instance().toNamed(name, argument)), "opening a customer route");
+    kit::navigate(kit::Router::instance().toNamed(name, argument), "opening a customer route");
 }
 
 } // namespace
@@ -124,9 +119,9 @@ QCoro::Task<> CustomerOrders::placeOrder(SalePayment paymentKind)
     bool refusedOnCredit = false;
     try {
         const QUuid key =
-            m_orderKey.forDraft(QJsonArray{m_context.cart->_cartFingerprint(), salePaymentName(paymentKind)});
+            m_orderKey.forDraft(QJsonArray{m_context.cart->cartFingerprint(), salePaymentName(paymentKind)});
         const QString orderId = co_await OrdersRepository(client()).place(
-            shop.id(), m_context.cart->_orderLines(), m_context.cart->cartNote(), paymentKind, key);
+            shop.id(), m_context.cart->orderLines(), m_context.cart->cartNote(), paymentKind, key);
         notifyShop(notification_catalogue::newCreditOrder(shop.id(), orderId, customerName(), total));
         if (!self)
             co_return;
@@ -174,7 +169,7 @@ QCoro::Task<std::optional<QString>> CustomerOrders::placeCashOrderForPayment()
         co_return std::nullopt;
     const kit::Guard self(this);
     const QString shopId = m_context.cart->activeShop()->id();
-    const QString fingerprint = m_context.cart->_cartFingerprint();
+    const QString fingerprint = m_context.cart->cartFingerprint();
     error = std::nullopt;
     try {
         if (m_draft && m_draft->fingerprint == fingerprint) {
@@ -189,7 +184,7 @@ QCoro::Task<std::optional<QString>> CustomerOrders::placeCashOrderForPayment()
         }
         const QUuid key = m_orderKey.forDraft(QJsonArray{fingerprint, salePaymentName(SalePayment::Cash)});
         const QString orderId = co_await OrdersRepository(client()).place(
-            shopId, m_context.cart->_orderLines(), m_context.cart->cartNote(), SalePayment::Cash, key);
+            shopId, m_context.cart->orderLines(), m_context.cart->cartNote(), SalePayment::Cash, key);
         if (!self)
             co_return std::nullopt;
         // The draft now stands for the order; once it is paid or cancelled, the same cart is a new one.
@@ -267,7 +262,7 @@ QCoro::Task<> CustomerOrders::startEditOrder(OrderModel order)
     m_context.cart->cart = std::move(lines);
     m_context.cart->cartNote = order.note().value_or(QString());
     editingOrderId = std::optional<QString>(order.id());
-    m_context.cart->_saveCart();
+    m_context.cart->saveCart();
     pushRoute(QStringLiteral("/customer/cart"));
 }
 
@@ -288,7 +283,7 @@ QCoro::Task<> CustomerOrders::editOrder()
         }
     }
     try {
-        co_await OrdersRepository(client()).edit(orderId, m_context.cart->_orderLines(),
+        co_await OrdersRepository(client()).edit(orderId, m_context.cart->orderLines(),
                                                  m_context.cart->cartNote());
         if (!self)
             co_return;

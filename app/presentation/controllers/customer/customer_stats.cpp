@@ -25,7 +25,7 @@ QList<OrderModel> CustomerStats::mergedOrders(const QList<OrderModel> &myOrders,
     return merged;
 }
 
-QList<QDateTime> CustomerStats::_allOrderDates(const QList<OrderModel> &merged)
+QList<QDateTime> CustomerStats::allOrderDates(const QList<OrderModel> &merged)
 {
     QList<QDateTime> dates;
     dates.reserve(merged.size());
@@ -34,7 +34,7 @@ QList<QDateTime> CustomerStats::_allOrderDates(const QList<OrderModel> &merged)
     return dates;
 }
 
-QList<OrderModel> CustomerStats::_completedOrders(const QList<OrderModel> &merged)
+QList<OrderModel> CustomerStats::completedOrders(const QList<OrderModel> &merged)
 {
     QList<OrderModel> completed;
     for (const OrderModel &order : merged) {
@@ -74,7 +74,7 @@ CustomerStats::Figures CustomerStats::figures(const CustomerController &controll
     }
 
     const QList<OrderModel> merged = mergedOrders(controller.myOrders(), controller.orderHistory());
-    const QList<OrderModel> completed = _completedOrders(merged);
+    const QList<OrderModel> completed = completedOrders(merged);
     const QDate today = now.toLocalTime().date();
     const QDateTime monthStart(QDate(today.year(), today.month(), 1), QTime(0, 0));
     for (const OrderModel &order : completed) {
@@ -87,7 +87,7 @@ CustomerStats::Figures CustomerStats::figures(const CustomerController &controll
     }
     f.averageBasket = completed.isEmpty() ? Decimal() : f.totalSpent.dividedBy(completed.size());
 
-    const QList<QDateTime> dates = _allOrderDates(merged);
+    const QList<QDateTime> dates = allOrderDates(merged);
     if (!dates.isEmpty()) {
         const QDateTime earliest = *std::min_element(dates.begin(), dates.end());
         const double months = std::max(1.0, wholeDays(earliest, now) / 30.0);
@@ -96,7 +96,7 @@ CustomerStats::Figures CustomerStats::figures(const CustomerController &controll
     return f;
 }
 
-QList<double> CustomerStats::_sumDebts(const QList<ChartRange> &ranges, const QList<DebtModel> &debts)
+QList<double> CustomerStats::sumDebts(const QList<ChartRange> &ranges, const QList<DebtModel> &debts)
 {
     QList<DebtModel> added;
     for (const DebtModel &debt : debts) {
@@ -106,7 +106,7 @@ QList<double> CustomerStats::_sumDebts(const QList<ChartRange> &ranges, const QL
     return chartValues(chartSums(ranges, added, &DebtModel::createdAt, &DebtModel::amount));
 }
 
-std::optional<double> CustomerStats::_lastPeriodDelta(const QList<double> &values)
+std::optional<double> CustomerStats::lastPeriodDelta(const QList<double> &values)
 {
     if (values.size() < 2)
         return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<double> CustomerStats::_lastPeriodDelta(const QList<double> &value
     return (last - previous) / previous * 100.0;
 }
 
-QList<CustomerStats::ShopSpending> CustomerStats::_spendingByShop(const QList<OrderModel> &completed)
+QList<CustomerStats::ShopSpending> CustomerStats::spendingByShop(const QList<OrderModel> &completed)
 {
     QList<ShopSpending> rows;
     QHash<QString, qsizetype> index;
@@ -136,8 +136,7 @@ QList<CustomerStats::ShopSpending> CustomerStats::_spendingByShop(const QList<Or
     return rows;
 }
 
-QList<CustomerStats::ProductCount> CustomerStats::_topProducts(const QList<OrderModel> &completed,
-                                                               bool arabic)
+QList<CustomerStats::ProductCount> CustomerStats::topProducts(const QList<OrderModel> &completed, bool arabic)
 {
     QList<ProductCount> rows;
     QHash<QString, qsizetype> index;
@@ -160,8 +159,8 @@ QList<CustomerStats::ProductCount> CustomerStats::_topProducts(const QList<Order
     return rows.mid(0, 5);
 }
 
-QList<CustomerStats::DebtAge> CustomerStats::_debtAging(const QList<ShopCustomerModel> &memberships,
-                                                        const QList<DebtModel> &debts, const QDateTime &now)
+QList<CustomerStats::DebtAge> CustomerStats::debtAging(const QList<ShopCustomerModel> &memberships,
+                                                       const QList<DebtModel> &debts, const QDateTime &now)
 {
     QList<DebtAge> rows;
     for (const ShopCustomerModel &membership : memberships) {

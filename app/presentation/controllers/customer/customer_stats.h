@@ -61,24 +61,24 @@ public:
     // The current orders followed by the history, each order once by id (the first kept).
     static QList<OrderModel> mergedOrders(const QList<OrderModel> &myOrders,
                                           const QList<OrderModel> &orderHistory);
-    static QList<QDateTime> _allOrderDates(const QList<OrderModel> &merged);
-    static QList<OrderModel> _completedOrders(const QList<OrderModel> &merged);
+    static QList<QDateTime> allOrderDates(const QList<OrderModel> &merged);
+    static QList<OrderModel> completedOrders(const QList<OrderModel> &merged);
 
     static Figures figures(const CustomerController &controller, const QDateTime &now);
 
     // Debt added in each range; repayments and zero entries never count.
-    static QList<double> _sumDebts(const QList<ChartRange> &ranges, const QList<DebtModel> &debts);
+    static QList<double> sumDebts(const QList<ChartRange> &ranges, const QList<DebtModel> &debts);
     // The change in percent from the second-to-last value to the last; none without two values or
     // when the earlier one is 0.
-    static std::optional<double> _lastPeriodDelta(const QList<double> &values);
+    static std::optional<double> lastPeriodDelta(const QList<double> &values);
 
     // Largest spending first, every shop.
-    static QList<ShopSpending> _spendingByShop(const QList<OrderModel> &completed);
+    static QList<ShopSpending> spendingByShop(const QList<OrderModel> &completed);
     // Most bought first, at most five; names in Arabic or French.
-    static QList<ProductCount> _topProducts(const QList<OrderModel> &completed, bool arabic);
+    static QList<ProductCount> topProducts(const QList<OrderModel> &completed, bool arabic);
     // Shops owed, oldest unpaid entry first, every shop.
-    static QList<DebtAge> _debtAging(const QList<ShopCustomerModel> &memberships,
-                                     const QList<DebtModel> &debts, const QDateTime &now);
+    static QList<DebtAge> debtAging(const QList<ShopCustomerModel> &memberships,
+                                    const QList<DebtModel> &debts, const QDateTime &now);
 
     // Whole days between two instants (never below 0).
     static int wholeDays(const QDateTime &from, const QDateTime &to);

@@ -36,15 +36,6 @@ QVBoxLayout *scrollingPage(QWidget *screen, const QMargins &margins, QWidget *he
     return column;
 }
 
-QLabel *iconLabel(char16_t glyph, int size, const QColor &color, QWidget *parent, bool mirrored)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(MaterialIcon::pixmap(glyph, size, color, 2.0, mirrored));
-    label->setFixedSize(size, size);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 QLabel *textLabel(const char *textStyle, QWidget *parent, bool centred)
 {
     auto *label = new QLabel(parent);

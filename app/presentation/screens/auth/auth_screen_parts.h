@@ -22,9 +22,6 @@ constexpr char16_t chevronForward = 0xE5CC;
 // page's style is keyed to it).
 QVBoxLayout *scrollingPage(QWidget *screen, const QMargins &margins, QWidget *header = nullptr);
 
-// An icon drawn from the icon font; `mirrored` flips it (forward arrows right to left).
-QLabel *iconLabel(char16_t glyph, int size, const QColor &color, QWidget *parent, bool mirrored = false);
-
 // A word-wrapped label in one of the theme's text styles ("titleLarge", "bodyMedium"...).
 QLabel *textLabel(const char *textStyle, QWidget *parent, bool centred = true);
 

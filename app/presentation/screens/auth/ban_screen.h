@@ -39,9 +39,6 @@ public:
 
     bool allowBack() override { return false; }
 
-    // "HH:MM:SS", or with whole days "d j HH:MM:SS" / "d يوم HH:MM:SS".
-    static QString _fmt(std::chrono::seconds left, const AppLocalizations &l);
-
     bool isPermanent() const;
     QString titleText() const;
     QWidget *reasonCard() const { return m_reasonCard; }
@@ -58,15 +55,21 @@ public:
     bool isNoteSent() const { return m_noteSent; }
     bool isAppealStateLoaded() const { return m_appealStateLoaded; }
 
-    QCoro::Task<> _loadChart();
-    QCoro::Task<> _loadAppealState();
-    QCoro::Task<> _sendAppeal();
-    QCoro::Task<> _exportData();
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // "HH:MM:SS", or with whole days "d j HH:MM:SS" / "d يوم HH:MM:SS".
+    static QString _fmt(std::chrono::seconds left, const AppLocalizations &l);
+
+    QCoro::Task<> _loadChart();
+    QCoro::Task<> _loadAppealState();
+    QCoro::Task<> _sendAppeal();
+    QCoro::Task<> _exportData();
+
     void buildHeading(QWidget *content, QVBoxLayout *column);
     void buildReasonCard(const QString &reason, QWidget *content, QVBoxLayout *column);
     void buildTimeCard(QWidget *content, QVBoxLayout *column);

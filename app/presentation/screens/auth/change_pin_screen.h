@@ -29,15 +29,15 @@ public:
     AppButton *confirmButton() const { return m_confirm; }
     bool isFading() const;
 
-    QCoro::Task<> _onCurrentDone(QString pin);
-    void _onNewDone(const QString &pin);
-    QCoro::Task<> _submit();
-
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    QCoro::Task<> _onCurrentDone(QString pin);
+    void _onNewDone(const QString &pin);
+    QCoro::Task<> _submit();
+
     void setStep(int step);
     void setError(const QString &text);
     void retranslate();

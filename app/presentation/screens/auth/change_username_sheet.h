@@ -29,9 +29,6 @@ public:
     explicit ChangeUsernameSheet(QWidget *parent = nullptr);
     ~ChangeUsernameSheet() override;
 
-    // Time left until `target` in the sheet's words; "" once it has passed.
-    static QString _countdown(const QDateTime &now, const QDateTime &target, const AppLocalizations &l);
-
     bool isWaiting() const;
     QWidget *form() const { return m_form; }
     QWidget *waitingPanel() const { return m_waiting; }
@@ -40,13 +37,19 @@ public:
     KvTextField *pinField() const { return m_pin; }
     AppButton *submitButton() const { return m_submit; }
 
-    QCoro::Task<> _submit();
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    // Time left until `target` in the sheet's words; "" once it has passed.
+    static QString _countdown(const QDateTime &now, const QDateTime &target, const AppLocalizations &l);
+
+    QCoro::Task<> _submit();
+
     QWidget *buildForm();
     QWidget *buildWaitingPanel();
     void rebuild();

@@ -9,6 +9,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "routes/route_arguments.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
@@ -25,15 +26,10 @@ constexpr int kMargin = 24;
 constexpr int kTileSize = 64;
 const QString kProfileRoute = QStringLiteral("/auth/register/profile");
 
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 void openProfile(UserRole role)
 {
-    kit::spawn(
-        leave(kit::Router::instance().toNamed(kProfileRoute, QVariant::fromValue(RegisterProfileArgs{role}))),
+    kit::navigate(
+        kit::Router::instance().toNamed(kProfileRoute, QVariant::fromValue(RegisterProfileArgs{role})),
         "registration profile");
 }
 
@@ -104,8 +100,8 @@ QPushButton *ChooseRoleScreen::card(char16_t icon, const char *name)
     texts->addWidget(line);
     row->addLayout(texts, 1);
 
-    auto *arrow = AuthScreenParts::iconLabel(AuthScreenParts::chevronForward, 24, AppTheme::inkFaint(), tile,
-                                             layoutDirection() == Qt::RightToLeft);
+    auto *arrow = MaterialIcon::label(AuthScreenParts::chevronForward, 24, AppTheme::inkFaint(),
+                                      layoutDirection() == Qt::RightToLeft);
     arrow->setObjectName(QStringLiteral("roleArrow"));
     row->addWidget(arrow);
     for (QWidget *child : tile->findChildren<QWidget *>())

@@ -49,14 +49,6 @@ const QRegularExpression &emailPattern()
     return pattern;
 }
 
-QLabel *iconLabel(char16_t glyph, int size, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 QLabel *centredLabel(const QString &style, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -139,7 +131,7 @@ QWidget *EmailVerifyScreen::buildContent(const std::optional<QString> &address)
                                kEmailVerifyPadding);
     column->setSpacing(0);
 
-    column->addWidget(iconLabel(kEmailIcon, 64, AppTheme::accent(), content));
+    column->addWidget(MaterialIcon::label(kEmailIcon, 64, AppTheme::accent()), 0, Qt::AlignHCenter);
     column->addSpacing(16);
     m_intro = centredLabel(u"color: %1;"_s.arg(AppTheme::inkMuted().name()), content);
     column->addWidget(m_intro);

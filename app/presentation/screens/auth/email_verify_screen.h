@@ -47,15 +47,18 @@ public:
     QPushButton *resendButton() const { return m_resendButton; }
     QPushButton *logoutButton() const { return m_logoutButton; }
 
-    // Asks for a code (the send and resend buttons).
-    QCoro::Task<> _send();
-    // Sends the typed code (the sixth digit and the confirm button).
-    QCoro::Task<> _confirm();
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Asks for a code (the send and resend buttons).
+    QCoro::Task<> _send();
+    // Sends the typed code (the sixth digit and the confirm button).
+    QCoro::Task<> _confirm();
+
     QWidget *buildContent(const std::optional<QString> &address);
     void buildAddress(QWidget *content, QVBoxLayout *column, const std::optional<QString> &address);
     QWidget *buildCodeSection(QWidget *content);

@@ -42,14 +42,6 @@ constexpr char16_t kInvalidIcon = 0xE5C9;
 constexpr int kPadding = 24;
 constexpr int kStateIconSize = 18;
 
-QLabel *iconLabel(char16_t glyph, int size, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 QLabel *centredLabel(const QString &style, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -65,7 +57,7 @@ QHBoxLayout *labelRow(char16_t glyph, QLabel *label)
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(iconLabel(glyph, 20, AppTheme::inkMuted(), nullptr));
+    row->addWidget(MaterialIcon::label(glyph, 20, AppTheme::inkMuted()), 0, Qt::AlignVCenter);
     AppStyle::setText(label, TextSize::body, TextWeight::medium, TextTone::ink);
     row->addWidget(label, 1);
     return row;
@@ -118,7 +110,7 @@ ForgotPinScreen::ForgotPinScreen(QWidget *parent)
     column->setContentsMargins(kPadding, 8, kPadding, kPadding);
     column->setSpacing(0);
 
-    column->addWidget(iconLabel(kLockResetIcon, 64, AppTheme::accentStrong(), content));
+    column->addWidget(MaterialIcon::label(kLockResetIcon, 64, AppTheme::accentStrong()), 0, Qt::AlignHCenter);
     column->addSpacing(12);
     m_title = centredLabel(AppStyle::text(TextSize::titleLarge, TextWeight::bold, AppTheme::ink()), content);
     column->addWidget(m_title);
@@ -158,7 +150,8 @@ QWidget *ForgotPinScreen::buildSupportSection(QWidget *content)
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(16, 16, 16, 16);
     panelColumn->setSpacing(8);
-    panelColumn->addWidget(iconLabel(kSupportIcon, 40, AppTheme::accentStrong(), panel));
+    panelColumn->addWidget(MaterialIcon::label(kSupportIcon, 40, AppTheme::accentStrong()), 0,
+                           Qt::AlignHCenter);
     m_supportHeading = centredLabel(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()), panel);
     panelColumn->addWidget(m_supportHeading);
     m_supportText = centredLabel(u"color: %1;"_s.arg(AppTheme::inkMuted().name()), panel);

@@ -46,15 +46,15 @@ public:
     QLabel *codeMessageLabel() const { return m_codeMessageLabel; }
     QLabel *formErrorLabel() const { return m_formErrorLabel; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
     QCoro::Task<> _resend(bool initial = false);
     QCoro::Task<> _checkCodeLive(QString code);
     void _submit();
     QCoro::Task<> _requestSupport();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
     QWidget *buildSupportSection(QWidget *content);
     QWidget *buildCodeSection(QWidget *content);
     QCoro::Task<> _firstSend();

@@ -5,6 +5,7 @@
 
 #include "kit/guard.h"
 #include "kit/message_bar.h"
+#include "kit/navigate.h"
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -13,11 +14,6 @@
 #include <QWidget>
 
 namespace {
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 // Where the stack may go from the lock without an unlock: the account left or banned.
 bool leavesTheAccount(const QString &route)
@@ -104,7 +100,7 @@ void LockGuard::currentRouteChanged(const QString &name)
 
 void LockGuard::relock()
 {
-    kit::spawn(leave(m_router.toNamed(LockService::lockRoute)), "lock again");
+    kit::navigate(m_router.toNamed(LockService::lockRoute), "lock again");
 }
 
 bool LockGuard::eventFilter(QObject *watched, QEvent *event)

@@ -7,6 +7,7 @@
 #include "presentation/controllers/auth/lock_service.h"
 #include "presentation/screens/auth/auth_screen_parts.h"
 #include "presentation/screens/auth/lock_guard.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/logo_header.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pin_code_field.h"
@@ -69,14 +70,8 @@ LockScreen::LockScreen(QWidget *parent)
     m_spinner = new ProgressSpinner(36, 3, AppTheme::accentStrong());
     column->addWidget(centred(m_spinner));
 
-    m_biometric = new QToolButton;
-    m_biometric->setObjectName(QStringLiteral("lockBiometric"));
-    m_biometric->setAutoRaise(true);
-    m_biometric->setProperty("variant", QStringLiteral("icon"));
-    m_biometric->setIcon(MaterialIcon::icon(AuthScreenParts::fingerprint, kBiometricSize,
-                                            AppTheme::accentStrong(), AppTheme::inkFaint()));
-    m_biometric->setIconSize(QSize(kBiometricSize, kBiometricSize));
-    m_biometric->setCursor(Qt::PointingHandCursor);
+    m_biometric = new IconButton(AuthScreenParts::fingerprint, kBiometricSize, AppTheme::accentStrong(),
+                                 QStringLiteral("lockBiometric"));
     connect(m_biometric, &QToolButton::clicked, this,
             [this] { kit::spawn(verify(), "system verification"); });
     column->addWidget(centred(m_biometric));
@@ -147,6 +142,7 @@ QCoro::Task<> LockScreen::verify()
                 showPin();
             co_return;
         } catch (...) {
+            // The PIN is offered below; a sign-in with it says what fails (the network, the account).
         }
     }
     if (self)

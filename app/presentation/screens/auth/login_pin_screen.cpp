@@ -9,9 +9,11 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -28,11 +30,6 @@ namespace {
 constexpr int kMargin = 24;
 constexpr int kLockIconSize = 64;
 
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 } // namespace
 
 LoginPinScreen::LoginPinScreen(QWidget *parent)
@@ -45,8 +42,7 @@ LoginPinScreen::LoginPinScreen(QWidget *parent)
 
     auto *iconRow = new QHBoxLayout;
     iconRow->addStretch(1);
-    iconRow->addWidget(
-        AuthScreenParts::iconLabel(AuthScreenParts::lockOutline, kLockIconSize, AppTheme::accent(), this));
+    iconRow->addWidget(MaterialIcon::label(AuthScreenParts::lockOutline, kLockIconSize, AppTheme::accent()));
     iconRow->addStretch(1);
     column->addLayout(iconRow);
     column->addSpacing(20);
@@ -78,7 +74,7 @@ LoginPinScreen::LoginPinScreen(QWidget *parent)
     m_forgot->setProperty("variant", "text");
     m_forgot->setCursor(Qt::PointingHandCursor);
     connect(m_forgot, &QPushButton::clicked, this, [] {
-        kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/auth/forgot/reset"))), "recovery");
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/auth/forgot/reset")), "recovery");
     });
     auto *forgotRow = new QHBoxLayout;
     forgotRow->addStretch(1);

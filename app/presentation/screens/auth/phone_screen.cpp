@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/text_input_formatter.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -31,11 +32,6 @@ namespace {
 
 constexpr int kMargin = 24;
 constexpr int kUsernameLength = 20;
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 QColor mix(const QColor &from, const QColor &to, double t)
 {
@@ -179,7 +175,7 @@ void PhoneScreen::buildLegalFooter(QVBoxLayout *column)
     m_legal->setProperty("variant", "text");
     m_legal->setCursor(Qt::PointingHandCursor);
     connect(m_legal, &QPushButton::clicked, this,
-            [] { kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/legal"))), "legal"); });
+            [] { kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/legal")), "legal"); });
     auto *legalRow = new QHBoxLayout;
     legalRow->addStretch(1);
     legalRow->addWidget(m_legal);

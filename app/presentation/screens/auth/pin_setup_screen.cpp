@@ -11,8 +11,10 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/cross_fade_stack.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
+#include "kit/navigate.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -31,11 +33,6 @@ constexpr int kMargin = 24;
 constexpr int kLockIconSize = 64;
 const QString kRoleRoute = QStringLiteral("/auth/register/role");
 
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 } // namespace
 
 PinSetupScreen::PinSetupScreen(QWidget *parent)
@@ -48,8 +45,7 @@ PinSetupScreen::PinSetupScreen(QWidget *parent)
 
     auto *iconRow = new QHBoxLayout;
     iconRow->addStretch(1);
-    iconRow->addWidget(
-        AuthScreenParts::iconLabel(AuthScreenParts::lockOutline, kLockIconSize, AppTheme::accent(), this));
+    iconRow->addWidget(MaterialIcon::label(AuthScreenParts::lockOutline, kLockIconSize, AppTheme::accent()));
     iconRow->addStretch(1);
     column->addLayout(iconRow);
     column->addSpacing(20);
@@ -151,7 +147,7 @@ void PinSetupScreen::submit()
         m_mismatchLabel->hide();
         if (m_auth)
             m_auth->pendingPin = first;
-        kit::spawn(leave(kit::Router::instance().toNamed(kRoleRoute)), "role choice");
+        kit::navigate(kit::Router::instance().toNamed(kRoleRoute), "role choice");
         return;
     }
     m_mismatch = true;

@@ -6,6 +6,7 @@
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "presentation/screens/customer/cart_screen.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 
@@ -36,14 +37,6 @@ QToolButton *cartStep(const QString &name, char16_t glyph)
         QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 6px; }")
             .arg(AppTheme::fieldFill().name(), AppTheme::outline().name()));
     return button;
-}
-
-QLabel *iconLabel(char16_t glyph, int size, const QColor &color)
-{
-    auto *label = new QLabel;
-    label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
-    label->setFixedSize(size, size);
-    return label;
 }
 
 Qt::Alignment startAligned()
@@ -149,20 +142,14 @@ void CartLineCard::buildStepper(const AppLocalizations &l)
     m_quantity->setAlignment(Qt::AlignCenter);
     m_quantity->setMinimumWidth(34);
     AppStyle::setText(m_quantity, TextSize::body, TextWeight::bold, TextTone::ink);
-    m_remove = new QToolButton;
-    m_remove->setObjectName(QStringLiteral("cartRemove"));
-    m_remove->setAutoRaise(true);
-    m_remove->setCursor(Qt::PointingHandCursor);
-    m_remove->setIcon(MaterialIcon::icon(kClose, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
-    m_remove->setIconSize(QSize(20, 20));
-    m_remove->setProperty("variant", QStringLiteral("icon"));
+    m_remove = new IconButton(kClose, 20, AppTheme::inkMuted(), QStringLiteral("cartRemove"));
 }
 
 QHBoxLayout *CartLineCard::buildWarning(const QString &warning)
 {
     auto *warningRow = new QHBoxLayout;
     warningRow->setSpacing(6);
-    warningRow->addWidget(iconLabel(kWarning, 16, AppTheme::warning()), 0, Qt::AlignTop);
+    warningRow->addWidget(MaterialIcon::label(kWarning, 16, AppTheme::warning()), 0, Qt::AlignTop);
     m_warning = new QLabel(warning);
     m_warning->setObjectName(QStringLiteral("cartWarning"));
     m_warning->setWordWrap(true);

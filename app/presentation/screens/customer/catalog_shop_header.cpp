@@ -12,15 +12,16 @@
 #include "presentation/controllers/customer/membership_book.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/icon_text_button.h"
+#include "presentation/screens/shared/rating_stars.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/widgets/common/fake_products_sheet.h"
 #include "presentation/widgets/common/impersonated_shop_sheet.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/rating_stars.h"
-#include "presentation/widgets/common/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -44,11 +45,6 @@ QPushButton *fullButton(const QString &name, char16_t icon, bool outlined)
     if (outlined)
         button->setProperty("variant", QStringLiteral("outlined"));
     return button;
-}
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
 }
 
 // The report's evidence: the fake products among the catalogue, or the genuine shop among the
@@ -169,11 +165,11 @@ void CatalogShopHeader::buildActions(const AppLocalizations &l)
         m_pay = fullButton(QStringLiteral("headerPay"), kPaymentIcon, false);
         m_pay->setText(Texts::settleDebt(l));
         connect(m_pay, &QPushButton::clicked, this, [this] {
-            kit::spawn(follow(kit::Router::instance().toNamed(
-                           QStringLiteral("/customer/payment"),
-                           PaymentRequest::debtRepayment(m_shop.id(), m_shop.shopName(), m_balance)
-                               .toVariant())),
-                       "debt payment route");
+            kit::navigate(
+                kit::Router::instance().toNamed(
+                    QStringLiteral("/customer/payment"),
+                    PaymentRequest::debtRepayment(m_shop.id(), m_shop.shopName(), m_balance).toVariant()),
+                "debt payment route");
         });
         m_column->addWidget(m_pay);
     }

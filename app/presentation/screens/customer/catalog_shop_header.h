@@ -26,10 +26,6 @@ public:
     // Whole days from `now` to `expiry`, the remainder dropped.
     static qint64 daysLeft(const QDateTime &now, const QDateTime &expiry);
 
-    QCoro::Task<> _closeCreditBook();
-    QCoro::Task<> _requestCreditBook();
-    QCoro::Task<> _report();
-
     RatingStars *rating() const { return m_rating; }
     QLabel *openLabel() const { return m_open; }
     QPushButton *reportButton() const { return m_report; }
@@ -43,6 +39,10 @@ public:
     QPushButton *creditButton() const { return m_credit; }
 
 private:
+    QCoro::Task<> _closeCreditBook();
+    QCoro::Task<> _requestCreditBook();
+    QCoro::Task<> _report();
+
     // Photo, name, rating, open state and the report button.
     void buildIdentity(const AppLocalizations &l);
     // The customer's figures at the shop and the credit book's.

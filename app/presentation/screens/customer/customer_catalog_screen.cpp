@@ -14,12 +14,14 @@
 #include "presentation/screens/customer/catalog_shop_header.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/product_filter_bar.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -61,20 +63,9 @@ public:
 
 QToolButton *barButton(const QString &name, char16_t icon)
 {
-    auto *button = new QToolButton;
-    button->setObjectName(name);
-    button->setAutoRaise(true);
+    auto *button = new IconButton(icon, 24, AppTheme::ink(), name);
     button->setFixedSize(40, 40);
-    button->setIconSize(QSize(24, 24));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(MaterialIcon::icon(icon, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setProperty("variant", QStringLiteral("icon"));
     return button;
-}
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
 }
 
 } // namespace
@@ -137,16 +128,15 @@ QWidget *CustomerCatalogScreen::buildActions()
         const std::optional<ShopModel> &shop = m_controller->activeShop();
         if (!shop)
             return;
-        kit::spawn(follow(kit::Router::instance().toNamed(
-                       QStringLiteral("/customer/messages/chat"),
-                       QVariant::fromValue(CustomerChatArgs{shop->id(), shop->shopName()}))),
-                   "catalogue chat");
+        kit::navigate(kit::Router::instance().toNamed(
+                          QStringLiteral("/customer/messages/chat"),
+                          QVariant::fromValue(CustomerChatArgs{shop->id(), shop->shopName()})),
+                      "catalogue chat");
     });
     actionRow->addWidget(m_chat);
     m_cart = barButton(QStringLiteral("catalogCart"), kCartIcon);
     connect(m_cart, &QToolButton::clicked, this, [] {
-        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/cart"))),
-                   "catalogue cart");
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/cart")), "catalogue cart");
     });
     m_badge = new QLabel(m_cart);
     m_badge->setObjectName(QStringLiteral("catalogCartBadge"));

@@ -29,9 +29,6 @@ public:
     explicit CustomerCatalogScreen(QWidget *parent = nullptr);
     ~CustomerCatalogScreen() override;
 
-    // One more unit of the product in that unit (a first one when it has no line), within stock.
-    void _addToCart(const ProductModel &product, const QString &unit, Decimal unitPrice);
-
     // The products in the order shown: the query applied, the offered ones first.
     const QList<ProductModel> &products() const { return m_products; }
 
@@ -56,6 +53,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // One more unit of the product in that unit (a first one when it has no line), within stock.
+    void _addToCart(const ProductModel &product, const QString &unit, Decimal unitPrice);
+
     // The help mark, the chat button and the cart button with its badge.
     QWidget *buildActions();
     // The filter bar over the list.

@@ -57,8 +57,12 @@ void styleCard(QFrame *card, const QString &name)
 
 ShopDebtCard::ShopDebtCard(ShopDebt debt, bool settled, std::function<void()> onPay,
                            std::function<void()> onEdit, std::function<void()> onTap, QWidget *parent)
-    : QFrame(parent), m_debt(std::move(debt)), m_onTap(std::move(onTap))
+    : TapSurface(parent), m_debt(std::move(debt)), m_onTap(std::move(onTap))
 {
+    connect(this, &TapSurface::tapped, this, [this] {
+        if (m_onTap)
+            m_onTap();
+    });
     styleCard(this, QStringLiteral("shopDebtCard"));
     setProperty("shopId", m_debt.shopId);
     setCursor(Qt::PointingHandCursor);
@@ -93,13 +97,6 @@ ShopDebtCard::ShopDebtCard(ShopDebt debt, bool settled, std::function<void()> on
     }
     if (m_action)
         column->addWidget(m_action);
-}
-
-void ShopDebtCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-        m_onTap();
 }
 
 DebtRequestCard::DebtRequestCard(const DebtRequestModel &request, bool busy, QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/debt_request_model.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include <QFrame>
 #include <QString>
@@ -23,7 +24,7 @@ struct ShopDebt
 
 // A shop's row: name, amount (repaid when settled, else owed) and, when outstanding, the pay or
 // the edit button. A tap elsewhere opens the shop's history.
-class ShopDebtCard : public QFrame
+class ShopDebtCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -34,9 +35,6 @@ public:
     QLabel *amountLabel() const { return m_amount; }
     // "Payer" or "Modifier"; null on a settled card.
     QPushButton *actionButton() const { return m_action; }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     ShopDebt m_debt;

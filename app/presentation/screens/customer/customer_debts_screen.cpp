@@ -17,6 +17,7 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -32,16 +33,11 @@
 
 namespace {
 
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 void openForm(const PaymentRequest &request)
 {
     const QVariant argument = request.toVariant();
-    kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), argument)),
-               "payment form");
+    kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), argument),
+                  "payment form");
 }
 
 bool pendingRepayment(const PaymentProofModel &proof)
@@ -360,8 +356,9 @@ QWidget *CustomerDebtsScreen::shopCard(const ShopDebt &row, bool settled)
 
 void CustomerDebtsScreen::openLog(const QString &shopId, const QString &shopName)
 {
-    kit::spawn(follow(kit::Router::instance().push(
-              [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); })), "shop log");
+    kit::navigate(kit::Router::instance().push(
+                      [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); }),
+                  "shop log");
 }
 
 QCoro::Task<> CustomerDebtsScreen::_respond(DebtRequestModel request, bool approve)

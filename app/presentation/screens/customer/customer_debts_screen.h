@@ -34,11 +34,6 @@ class CustomerDebtsScreen : public QWidget
 public:
     explicit CustomerDebtsScreen(QWidget *parent = nullptr);
 
-    // One row per shop with an entry in the range, in the order of each shop's newest kept entry;
-    // the name from the entries, else from the joined shops, else empty.
-    static QList<ShopDebt> _shopRows(const QList<DebtModel> &debts, const QList<ShopModel> &shops,
-                                     const std::optional<DateRange> &range);
-
     QTabBar *tabs() const { return m_tabs; }
     DateRangeFilter *dateFilter() const { return m_filter; }
     CustomerBottomNav *bottomNav() const { return m_nav; }
@@ -47,10 +42,18 @@ public:
     // The content column of a tab.
     QWidget *tabContent(int tab) const;
 
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
+
+private:
+    // One row per shop with an entry in the range, in the order of each shop's newest kept entry;
+    // the name from the entries, else from the joined shops, else empty.
+    static QList<ShopDebt> _shopRows(const QList<DebtModel> &debts, const QList<ShopModel> &shops,
+                                     const std::optional<DateRange> &range);
+
     QCoro::Task<> _respond(DebtRequestModel request, bool approve);
     QCoro::Task<> _cancelProof(QString proofId);
 
-private:
     QWidget *buildBar(const AppLocalizations &l);
     void buildTabs(const AppLocalizations &l);
     // A page per tab: its total line (outstanding and settled) over its pulled-to-refresh column.

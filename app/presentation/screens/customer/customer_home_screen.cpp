@@ -1,23 +1,24 @@
 #include "presentation/screens/customer/customer_home_screen.h"
 
 #include "core/theme/app_style.h"
-#include "presentation/controllers/gate/whats_new_service.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/whats_new_service.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
-#include "presentation/widgets/common/email_verify_reminder.h"
+#include "presentation/screens/shared/email_verify_reminder.h"
+#include "presentation/screens/shared/notification_bell.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/notification_bell.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/after_first_frame.h"
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -31,11 +32,6 @@ namespace {
 
 constexpr char16_t kBarChart = 0xE26B;
 constexpr char16_t kForward = 0xE5E1;
-
-QCoro::Task<> push(QString route)
-{
-    co_await kit::Router::instance().toNamed(route);
-}
 
 } // namespace
 
@@ -90,8 +86,9 @@ QWidget *CustomerHomeScreen::buildBar(const AppLocalizations &l)
     barRow->addWidget(title, 1);
     barRow->addWidget(new HelpMark(QStringLiteral("customer_home"), 20));
     barRow->addWidget(new NotificationBell);
-    auto *avatarButton =
-        new TapSurface([] { kit::spawn(push(QStringLiteral("/customer/profile")), "profile"); });
+    auto *avatarButton = new TapSurface([] {
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/profile")), "profile");
+    });
     avatarButton->setObjectName(QStringLiteral("homeProfileButton"));
     auto *avatarRow = new QHBoxLayout(avatarButton);
     avatarRow->setContentsMargins(4, 0, 0, 0);
@@ -124,7 +121,9 @@ QWidget *CustomerHomeScreen::buildBody(const AppLocalizations &l)
 
 QWidget *CustomerHomeScreen::buildStatsCard(const AppLocalizations &l)
 {
-    m_stats = new TapSurface([] { kit::spawn(push(QStringLiteral("/customer/stats")), "statistics"); });
+    m_stats = new TapSurface([] {
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/stats")), "statistics");
+    });
     m_stats->setObjectName(QStringLiteral("homeStatsCard"));
     m_stats->setAttribute(Qt::WA_StyledBackground);
     m_stats->setStyleSheet(

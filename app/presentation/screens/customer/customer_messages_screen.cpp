@@ -11,10 +11,12 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/preview_line.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -28,32 +30,15 @@ namespace {
 
 constexpr char16_t kChatIcon = 0xE0CB;
 
-QCoro::Task<> openChat(CustomerChatArgs arguments)
-{
-    co_await kit::Router::instance().toNamed(QStringLiteral("/customer/messages/chat"),
-                                             QVariant::fromValue(arguments));
-}
-
 // One conversation line; a click opens it.
-class ConversationLine : public QFrame
+class ConversationLine : public TapSurface
 {
 public:
-    ConversationLine(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    ConversationLine(std::function<void()> onTap) : TapSurface(std::move(onTap))
     {
         setObjectName(QStringLiteral("conversationLine"));
-        setCursor(Qt::PointingHandCursor);
         AppStyle::setBox(this, BoxFill::white, 12);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QWidget *emptyState()
@@ -130,7 +115,10 @@ void CustomerMessagesScreen::open(const MessageModel &message)
         if (shop.id() == message.shopId())
             name = shop.shopName();
     }
-    kit::spawn(openChat(CustomerChatArgs{message.shopId(), name}), "open chat");
+    kit::navigate(
+        kit::Router::instance().toNamed(QStringLiteral("/customer/messages/chat"),
+                                        QVariant::fromValue(CustomerChatArgs{message.shopId(), name})),
+        "open chat");
 }
 
 QWidget *CustomerMessagesScreen::buildRow(int row)

@@ -16,10 +16,10 @@
 #include "presentation/screens/customer/customer_orders_screen_order_card.h"
 #include "presentation/screens/shared/order_card_parts.h"
 #include "presentation/screens/shared/orders_screen_parts.h"
+#include "presentation/screens/shared/rating_dialog.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
-#include "presentation/widgets/common/rating_dialog.h"
 
 #include "kit/guard.h"
 #include "kit/lazy_list.h"

@@ -39,15 +39,6 @@ public:
     int currentTab() const { return m_tab; }
     void selectTab(int index);
 
-    // "m:ss" under an hour, "h:mm:ss" from one hour, "Temps écoulé" below zero.
-    static QString _fmtRemaining(qint64 seconds);
-
-    QCoro::Task<> _openFromNotif(QString orderId);
-    QCoro::Task<> _confirm(OrderModel order);
-    QCoro::Task<> _cancel(OrderModel order);
-    QCoro::Task<> _edit(OrderModel order);
-    QCoro::Task<> _printOrder(OrderModel order);
-
     const QList<OrderModel> &activeOrders() const { return m_active; }
     const QList<OrderModel> &historyOrders() const { return m_history; }
     kit::LazyList *activeList() const { return m_activeList; }
@@ -57,7 +48,19 @@ public:
     kit::ClockTimer *ticker() const { return m_ticker; }
     CustomerOrderCard *cardOf(const QString &orderId) const;
 
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
+
 private:
+    // "m:ss" under an hour, "h:mm:ss" from one hour, "Temps écoulé" below zero.
+    static QString _fmtRemaining(qint64 seconds);
+
+    QCoro::Task<> _openFromNotif(QString orderId);
+    QCoro::Task<> _confirm(OrderModel order);
+    QCoro::Task<> _cancel(OrderModel order);
+    QCoro::Task<> _edit(OrderModel order);
+    QCoro::Task<> _printOrder(OrderModel order);
+
     void tick();
     void rebuildActive();
     void rebuildHistory();

@@ -42,8 +42,9 @@ CustomerHistoryCard::Badge CustomerHistoryCard::_statusBadge(const QString &stat
 }
 
 CustomerHistoryCard::CustomerHistoryCard(OrderModel order, QWidget *parent)
-    : QFrame(parent), m_order(std::move(order))
+    : TapSurface(parent), m_order(std::move(order))
 {
+    connect(this, &TapSurface::tapped, this, &CustomerHistoryCard::openRequested);
     OrderCardParts::styleCard(this, QStringLiteral("customerHistoryCard"));
     setCursor(Qt::PointingHandCursor);
     const AppLocalizations &l = AppLocalizations::current();
@@ -73,11 +74,4 @@ CustomerHistoryCard::CustomerHistoryCard(OrderModel order, QWidget *parent)
         m_reason->setAlignment(OrderCardParts::startAligned());
         column->addWidget(m_reason);
     }
-}
-
-void CustomerHistoryCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit openRequested();
 }

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "data/models/order_model.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include <QColor>
-#include <QFrame>
 #include <QString>
 
 class QLabel;
 
 // A finished order on the customer's orders screen: shop and status pill, reference and total,
 // and the cancel reason when one was given. A tap opens the details.
-class CustomerHistoryCard : public QFrame
+class CustomerHistoryCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -26,16 +26,17 @@ public:
         QString text;
         QColor colour;
     };
-    static Badge _statusBadge(OrderStatus status, bool isCredit, bool arabic);
-    static Badge _statusBadge(const QString &status, bool isCredit, bool arabic);
+
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
 
 signals:
     void openRequested();
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
+    static Badge _statusBadge(OrderStatus status, bool isCredit, bool arabic);
+    static Badge _statusBadge(const QString &status, bool isCredit, bool arabic);
+
     OrderModel m_order;
     QLabel *m_badge;
     QLabel *m_reason = nullptr;

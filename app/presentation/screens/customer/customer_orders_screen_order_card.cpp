@@ -31,8 +31,9 @@ constexpr char16_t kPrint = 0xE8AD;
 } // namespace
 
 CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, bool busy, QWidget *parent)
-    : QFrame(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage))
+    : TapSurface(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage))
 {
+    connect(this, &TapSurface::tapped, this, &CustomerOrderCard::openRequested);
     OrderCardParts::styleCard(this, QStringLiteral("customerOrderCard"));
     setCursor(Qt::PointingHandCursor);
     const AppLocalizations &l = AppLocalizations::current();
@@ -168,11 +169,4 @@ void CustomerOrderCard::tick()
     const qint64 leftMs = kit::Clock::current().now().msecsTo(*m_order.prepDeadline());
     const qint64 left = leftMs >= 0 ? leftMs / 1000 : -1 - (-leftMs - 1) / 1000;
     m_countdown->setText(Texts::timeLeftPrefix(l) + OrderCardParts::remaining(left, l));
-}
-
-void CustomerOrderCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit openRequested();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/models/order_model.h"
+#include "presentation/widgets/common/tap_surface.h"
 
-#include <QFrame>
 #include <QList>
 #include <QString>
 
@@ -13,7 +13,7 @@ class QPushButton;
 // The card of an order under way on the customer's orders screen: shop, progress, first three
 // lines and total, the preparation countdown, the reference barcode with a print button, and
 // the actions its status allows. The screen runs the actions; a tap elsewhere opens the details.
-class CustomerOrderCard : public QFrame
+class CustomerOrderCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -41,9 +41,6 @@ signals:
     void cancelRequested();
     void confirmRequested();
     void printRequested();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QWidget *_buildActions();

@@ -13,21 +13,13 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QCoro::Task<> openForm(PaymentRequest request)
-{
-    co_await kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), request.toVariant());
-}
-
-} // namespace
 
 const QStringList &CustomerPaymentsScreen::filterKeys()
 {
@@ -72,8 +64,11 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
     m_list->setRowBuilder([this](int row) -> QWidget * {
         const PaymentProofModel proof = m_shown.at(row);
         auto *card = new CustomerPaymentCard(proof, modifiable(proof));
-        connect(card, &CustomerPaymentCard::modifyRequested, this,
-                [proof] { kit::spawn(openForm(_modifyArguments(proof)), "payment form"); });
+        connect(card, &CustomerPaymentCard::modifyRequested, this, [proof] {
+            kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"),
+                                                          _modifyArguments(proof).toVariant()),
+                          "payment form");
+        });
         return card;
     });
     QPointer<CustomerController> controller = m_controller;

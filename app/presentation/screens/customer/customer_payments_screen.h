@@ -31,10 +31,10 @@ public:
     QPushButton *chip(const QString &key) const;
     kit::LazyList *list() const { return m_list; }
 
+private:
     // What the payment form is opened with for a proof.
     static PaymentRequest _modifyArguments(const PaymentProofModel &proof);
 
-private:
     void rebuild();
     bool modifiable(const PaymentProofModel &proof) const;
 

@@ -23,13 +23,13 @@ public:
     QLabel *reasonLabel() const { return m_reason; }
     QPushButton *modifyButton() const { return m_modify; }
 
-    static QString _statusLabel(ProofStatus status, bool arabic);
-    static QColor _statusColor(ProofStatus status);
-
 signals:
     void modifyRequested();
 
 private:
+    static QString _statusLabel(ProofStatus status, bool arabic);
+    static QColor _statusColor(ProofStatus status);
+
     PaymentProofModel m_proof;
     QLabel *m_badge;
     QLabel *m_reason = nullptr;

@@ -14,21 +14,23 @@
 #include "presentation/screens/auth/change_username_sheet.h"
 #include "presentation/screens/auth/delete_account_flow.h"
 #include "presentation/screens/customer/customer_qr_code.h"
+#include "presentation/screens/shared/email_status_row.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/dialog_card.h"
-#include "presentation/widgets/common/email_status_row.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/language_dialog.h"
 #include "presentation/widgets/common/made_in_tag.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "routes/route_arguments.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/overlay.h"
 #include "kit/registry.h"
 #include "kit/router.h"
@@ -48,11 +50,6 @@ namespace {
 constexpr char16_t kBookIcon = 0xE865;
 constexpr char16_t kChevron = 0xE5CC;
 constexpr char16_t kDeleteIcon = 0xE872;
-
-QCoro::Task<> go(QString route, QVariant argument = {})
-{
-    co_await kit::Router::instance().toNamed(route, argument);
-}
 
 // A read-only line: the label in a column 120 wide, the value in large text.
 QWidget *tile(const QString &name, const QString &label, const QString &value)
@@ -74,15 +71,14 @@ QWidget *tile(const QString &name, const QString &label, const QString &value)
 }
 
 // A tappable entry: optional icon, the label, then `trailing` (a text or an arrow) at the end.
-class Entry : public QFrame
+class Entry : public TapSurface
 {
 public:
     Entry(const QString &name, const QString &label, const QString &trailing, char16_t icon,
           std::function<void()> onTap)
-        : m_onTap(std::move(onTap))
+        : TapSurface(std::move(onTap))
     {
         setObjectName(name);
-        setCursor(Qt::PointingHandCursor);
         setMinimumHeight(48);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(4, 4, 4, 4);
@@ -105,16 +101,6 @@ public:
         AppStyle::setText(end, TextSize::body, TextTone::inkMuted);
         row->addWidget(end);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QFrame *divider()
@@ -316,18 +302,21 @@ void CustomerProfileScreen::buildEntries(QVBoxLayout *column, const AppLocalizat
     column->addWidget(new Entry(QStringLiteral("profileLanguage"), Texts::language(l),
                                 french ? Texts::french(l) : Texts::arabic(l), 0,
                                 [this] { kit::spawn(_chooseLanguage(), "profile language"); }));
-    column->addWidget(new Entry(QStringLiteral("profileChangePin"), Texts::changePin(l), {}, 0,
-                                [] { kit::spawn(go(QStringLiteral("/auth/change-pin")), "change pin"); }));
+    column->addWidget(new Entry(QStringLiteral("profileChangePin"), Texts::changePin(l), {}, 0, [] {
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/auth/change-pin")), "change pin");
+    }));
     column->addWidget(new Entry(QStringLiteral("profileChangeUsername"), Texts::changeUsername(l), {}, 0,
                                 [] { kit::spawn(showChangeUsernameSheet(), "change username"); }));
     column->addWidget(new Entry(QStringLiteral("profileChangeEmail"), Texts::changeEmail(l), {}, 0, [] {
-        kit::spawn(go(QStringLiteral("/auth/email"),
-                      QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), std::nullopt})),
-                   "change email");
+        kit::navigate(kit::Router::instance().toNamed(
+                          QStringLiteral("/auth/email"),
+                          QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), std::nullopt})),
+                      "change email");
     }));
     column->addWidget(buildNotifyRow(l));
-    column->addWidget(new Entry(QStringLiteral("profileLegal"), Texts::termsAndHelp(l), {}, kBookIcon,
-                                [] { kit::spawn(go(QStringLiteral("/legal")), "legal"); }));
+    column->addWidget(new Entry(QStringLiteral("profileLegal"), Texts::termsAndHelp(l), {}, kBookIcon, [] {
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/legal")), "legal");
+    }));
 }
 
 QWidget *CustomerProfileScreen::buildNotifyRow(const AppLocalizations &l)

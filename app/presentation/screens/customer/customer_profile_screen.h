@@ -35,13 +35,9 @@ public:
     bool isSaving() const { return m_saving; }
     void setPickedFile(const QString &file);
 
-    QCoro::Task<> _save();
     // What `_save` writes: the trimmed name and phone, and the photo address when one is known.
     static ProfileChanges updateValues(const QString &name, const QString &phone,
                                        const std::optional<QString> &photoUrl);
-    QCoro::Task<> _chooseLanguage();
-    QCoro::Task<> _confirmLogout();
-    QCoro::Task<> _setEmailNotifications(bool enabled);
 
     QPushButton *editButton() const { return m_editButton; }
     KvTextField *nameField() const { return m_nameField; }
@@ -56,6 +52,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QCoro::Task<> _save();
+    QCoro::Task<> _chooseLanguage();
+    QCoro::Task<> _confirmLogout();
+    QCoro::Task<> _setEmailNotifications(bool enabled);
+
     void rebuild();
     // The parts of the body, top to bottom.
     void buildIdentity(QVBoxLayout *column, const std::optional<UserModel> &user, const AppLocalizations &l);

@@ -8,6 +8,7 @@
 #include "l10n/texts_customer.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/widgets/common/column_menu.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/user_avatar.h"
 
@@ -93,8 +94,10 @@ private:
 
 } // namespace
 
-CustomerShopCard::CustomerShopCard(State state, QWidget *parent) : QFrame(parent), m_state(std::move(state))
+CustomerShopCard::CustomerShopCard(State state, QWidget *parent)
+    : TapSurface(parent), m_state(std::move(state))
 {
+    connect(this, &TapSurface::tapped, this, &CustomerShopCard::openRequested);
     setObjectName(QStringLiteral("customerShopCard"));
     setProperty("shopId", m_state.shop.id());
     setCursor(Qt::PointingHandCursor);
@@ -156,10 +159,9 @@ QWidget *CustomerShopCard::buildHeader()
             .arg(open ? AppTheme::shopOpenPillFill().name() : AppTheme::shopClosedPillFill().name()));
     row->addWidget(pill, 0, Qt::AlignVCenter);
 
-    auto *more = new QToolButton;
-    more->setObjectName(QStringLiteral("shopMoreButton"));
-    more->setIcon(MaterialIcon::icon(kMoreIcon, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
-    more->setAutoRaise(true);
+    auto *more = new IconButton(kMoreIcon, 22, AppTheme::inkMuted(), QStringLiteral("shopMoreButton"));
+    more->setIconSize(QSize());
+    more->setFixedSize(24, 23);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(more);
@@ -282,11 +284,4 @@ QWidget *CustomerShopCard::buildOfferBanner()
     connect(m_confirm, &QPushButton::clicked, this, [this, id] { emit offerAnswered(id, true); });
     column->addLayout(buttons);
     return banner;
-}
-
-void CustomerShopCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit openRequested();
 }

@@ -4,8 +4,8 @@
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
 #include "presentation/controllers/customer/membership_book.h"
+#include "presentation/widgets/common/tap_surface.h"
 
-#include <QFrame>
 #include <QSet>
 #include <QString>
 
@@ -18,7 +18,7 @@ class QPushButton;
 // One joined shop on the shops screen: photo with its open dot, name, open pill, the leave menu,
 // the credit-book section and the history button. It only reports what was tapped; the screen
 // runs the actions and rebuilds the card from the controller's lists.
-class CustomerShopCard : public QFrame
+class CustomerShopCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -60,9 +60,6 @@ signals:
     void closeRequested();
     void creditRequested();
     void offerAnswered(const QString &requestId, bool accept);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     MembershipBook book() const;

@@ -40,9 +40,9 @@ public:
     // The time line of a read, newest first, in the interface language.
     static QList<ActivityLogEntry> buildEntries(const CustomerShopLog &log);
 
+private:
     QCoro::Task<> _load();
 
-private:
     void showEntries();
 
     QString m_shopId;

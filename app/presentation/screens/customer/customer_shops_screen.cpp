@@ -20,6 +20,7 @@
 
 #include "kit/guard.h"
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -34,11 +35,6 @@ namespace {
 
 constexpr char16_t kAddIcon = 0xE145;
 constexpr int kFabSize = 56;
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 QString key(const QString &action, const QString &shopId)
 {
@@ -158,9 +154,8 @@ void CustomerShopsScreen::buildAddButton()
                        " min-height: 0; padding: 0; }")
             .arg(AppTheme::accent().name())
             .arg(kFabSize / 2));
-    connect(m_add, &QPushButton::clicked, this, [] {
-        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/join"))), "join");
-    });
+    connect(m_add, &QPushButton::clicked, this,
+            [] { kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/join")), "join"); });
     m_add->raise();
 }
 
@@ -241,16 +236,17 @@ CustomerShopCard *CustomerShopsScreen::buildCard(int row)
             return;
         kit::spawn(m_controller->setActiveShop(shop), "active shop");
         kit::spawn(m_controller->loadCatalog(shop.id()), "catalogue");
-        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/catalog"))), "catalogue");
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/catalog")), "catalogue");
     });
     connect(card, &CustomerShopCard::journalRequested, this, [id, name] {
-        kit::spawn(follow(kit::Router::instance().push(
-                        [id, name] { return new CustomerShopLogScreen(id, name); })), "shop log");
+        kit::navigate(
+            kit::Router::instance().push([id, name] { return new CustomerShopLogScreen(id, name); }),
+            "shop log");
     });
     connect(card, &CustomerShopCard::payRequested, this, [id, name](Decimal balance) {
         const QVariant arguments = PaymentRequest::debtRepayment(id, name, balance).toVariant();
-        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), arguments)),
-                   "payment form");
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), arguments),
+                      "payment form");
     });
     connect(card, &CustomerShopCard::leaveRequested, this,
             [this, id] { kit::spawn(_leaveShop(id), "leave shop"); });

@@ -35,13 +35,16 @@ public:
     // The built card of a shop, null when it is not shown.
     CustomerShopCard *cardOf(const QString &shopId) const;
 
-    QCoro::Task<> _leaveShop(QString shopId);
-    QCoro::Task<> _refresh();
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QCoro::Task<> _leaveShop(QString shopId);
+    QCoro::Task<> _refresh();
+
     QWidget *buildBar(const AppLocalizations &l);
     // The spinner, list and empty pages of the body.
     void buildBody(const AppLocalizations &l);

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -54,24 +55,10 @@ private:
 };
 
 // A ranked row that answers a click when it has an action.
-class RankRowWidget : public QWidget
+class RankRowWidget : public TapSurface
 {
 public:
-    explicit RankRowWidget(std::function<void()> onTap) : m_onTap(std::move(onTap))
-    {
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (m_onTap && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
+    explicit RankRowWidget(std::function<void()> onTap) : TapSurface(onTap) { setTappable(bool(onTap)); }
 };
 
 QString cardStyle(const QString &name)
@@ -85,13 +72,16 @@ QString cardStyle(const QString &name)
 
 StatCard::StatCard(char16_t icon, const QString &label, const QColor &color, std::function<void()> onTap,
                    QWidget *parent)
-    : QFrame(parent), m_onTap(std::move(onTap)), m_labelText(label)
+    : TapSurface(parent), m_onTap(std::move(onTap)), m_labelText(label)
 {
+    connect(this, &TapSurface::tapped, this, [this] {
+        if (m_onTap)
+            m_onTap();
+    });
     setObjectName(QStringLiteral("statCard"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(cardStyle(objectName()));
-    if (m_onTap)
-        setCursor(Qt::PointingHandCursor);
+    setTappable(bool(m_onTap));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
@@ -135,13 +125,6 @@ void StatCard::setValue(const QString &value)
 QString StatCard::value() const
 {
     return m_value->text();
-}
-
-void StatCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (m_onTap && rect().contains(event->position().toPoint()))
-        m_onTap();
 }
 
 DeltaBadge::DeltaBadge(QWidget *parent) : QLabel(parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/widgets/common/tap_surface.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
@@ -11,7 +13,7 @@
 
 // One figure of the customer's statistics: its value large in its colour over its label (up to
 // two lines). A card with a tap action shows a chevron toward the end of the line.
-class StatCard : public QFrame
+class StatCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -21,10 +23,6 @@ public:
     void setValue(const QString &value);
     QString value() const;
     QString label() const { return m_labelText; }
-    bool isTappable() const { return bool(m_onTap); }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     std::function<void()> m_onTap;

@@ -17,11 +17,13 @@
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/export_saved_notice.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -36,11 +38,6 @@
 namespace {
 
 constexpr char16_t kShare = 0xE80D;
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 QColor darkGreen()
 {
@@ -132,13 +129,9 @@ QWidget *CustomerStatsScreen::buildHeader(const AppLocalizations &l)
     auto *exportBox = new QWidget;
     auto *exportRow = new QHBoxLayout(exportBox);
     exportRow->setContentsMargins(0, 0, 0, 0);
-    m_exportButton = new QToolButton;
-    m_exportButton->setObjectName(QStringLiteral("statsExport"));
-    m_exportButton->setAutoRaise(true);
-    m_exportButton->setIcon(MaterialIcon::icon(kShare, 22, AppTheme::ink(), AppTheme::inkFaint()));
-    m_exportButton->setIconSize(QSize(22, 22));
+    m_exportButton = new IconButton(kShare, 22, AppTheme::ink(), QStringLiteral("statsExport"));
+    m_exportButton->setFixedSize(30, 29);
     m_exportButton->setToolTip(Texts::exportStatement(l));
-    m_exportButton->setCursor(Qt::PointingHandCursor);
     connect(m_exportButton, &QToolButton::clicked, this,
             [this] { kit::spawn(_exportStatement(), "statistics export"); });
     m_exportSpinner = new ProgressSpinner(18, 2, AppTheme::accentStrong());
@@ -178,8 +171,7 @@ void CustomerStatsScreen::buildFigures(const AppLocalizations &l)
         std::function<void()> onTap;
         if (i == 6)
             onTap = [] {
-                kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/debts"))),
-                           "debts");
+                kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/debts")), "debts");
             };
         m_cards.append(new StatCard(figure.icon, figure.label(l), figure.color, onTap));
     }
@@ -295,12 +287,12 @@ void CustomerStatsScreen::rebuildCharts()
         labels.append(range.label);
     const QList<OrderModel> merged =
         CustomerStats::mergedOrders(m_controller->myOrders(), m_controller->orderHistory());
-    const QList<double> orders = chartCounts(ranges, CustomerStats::_allOrderDates(merged));
-    const QList<double> debts = CustomerStats::_sumDebts(ranges, m_controller->debts());
+    const QList<double> orders = chartCounts(ranges, CustomerStats::allOrderDates(merged));
+    const QList<double> debts = CustomerStats::sumDebts(ranges, m_controller->debts());
     m_ordersChart->setBars(labels, orders);
-    m_ordersDelta->setDelta(CustomerStats::_lastPeriodDelta(orders));
+    m_ordersDelta->setDelta(CustomerStats::lastPeriodDelta(orders));
     m_debtsChart->setBars(labels, debts);
-    m_debtsDelta->setDelta(CustomerStats::_lastPeriodDelta(debts));
+    m_debtsDelta->setDelta(CustomerStats::lastPeriodDelta(debts));
 }
 
 void CustomerStatsScreen::rebuildRankings()
@@ -318,11 +310,11 @@ void CustomerStatsScreen::rebuildRankings()
     const AppLocalizations &l = AppLocalizations::current();
     const bool arabic = !l.isFrench();
     const QDateTime now = kit::Clock::current().now();
-    const QList<OrderModel> completed = CustomerStats::_completedOrders(
+    const QList<OrderModel> completed = CustomerStats::completedOrders(
         CustomerStats::mergedOrders(m_controller->myOrders(), m_controller->orderHistory()));
 
     QList<RankRow> spending;
-    const QList<CustomerStats::ShopSpending> shops = CustomerStats::_spendingByShop(completed).mid(0, 5);
+    const QList<CustomerStats::ShopSpending> shops = CustomerStats::spendingByShop(completed).mid(0, 5);
     for (const CustomerStats::ShopSpending &shop : shops) {
         const Decimal first = shops.first().amount;
         spending.append({shop.shopName,
@@ -335,7 +327,7 @@ void CustomerStatsScreen::rebuildRankings()
     }
 
     QList<RankRow> products;
-    const QList<CustomerStats::ProductCount> counts = CustomerStats::_topProducts(completed, arabic);
+    const QList<CustomerStats::ProductCount> counts = CustomerStats::topProducts(completed, arabic);
     for (const CustomerStats::ProductCount &product : counts) {
         const QString times = QString::number(product.count) + Texts::multiplicationSign(l);
         products.append(
@@ -344,7 +336,7 @@ void CustomerStatsScreen::rebuildRankings()
 
     QList<RankRow> aging;
     const QList<CustomerStats::DebtAge> ages =
-        CustomerStats::_debtAging(m_controller->memberships(), m_controller->debts(), now).mid(0, 5);
+        CustomerStats::debtAging(m_controller->memberships(), m_controller->debts(), now).mid(0, 5);
     for (const CustomerStats::DebtAge &age : ages) {
         const int first = ages.first().days;
         const QString days = QString::number(age.days);
@@ -383,8 +375,9 @@ void CustomerStatsScreen::showExporting(bool exporting)
 
 void CustomerStatsScreen::openLog(const QString &shopId, const QString &shopName)
 {
-    kit::spawn(follow(kit::Router::instance().push(
-              [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); })), "shop log");
+    kit::navigate(kit::Router::instance().push(
+                      [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); }),
+                  "shop log");
 }
 
 QCoro::Task<> CustomerStatsScreen::_exportStatement()

@@ -27,7 +27,6 @@ public:
 
     // Day, week or month; the screen opens on the week.
     ChartPeriod period() const { return m_period; }
-    QList<ChartRange> _ranges() const;
 
     QList<StatCard *> statCards() const { return m_cards; }
     // Day, week, month.
@@ -42,9 +41,14 @@ public:
     ProgressSpinner *exportSpinner() const { return m_exportSpinner; }
     bool isExporting() const { return m_exporting; }
 
-    QCoro::Task<> _exportStatement();
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
 
 private:
+    QList<ChartRange> _ranges() const;
+
+    QCoro::Task<> _exportStatement();
+
     // The title bar with the export button and its spinner.
     QWidget *buildHeader(const AppLocalizations &l);
     // The figure cards, in grid order.

@@ -16,6 +16,7 @@
 #include "routes/route_arguments.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -34,11 +35,6 @@ namespace {
 constexpr char16_t kPhoneIcon = 0xE0CD;
 constexpr char16_t kAddIcon = 0xE145;
 constexpr int kPhotoSize = 130;
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 } // namespace
 
@@ -171,9 +167,9 @@ QCoro::Task<> JoinPreviewScreen::_joinNow()
         co_return;
     }
     AppSnackbar::success(Texts::success(l));
-    kit::spawn(follow(kit::Router::instance().offNamedUntil(QStringLiteral("/customer/shops"),
-                                                            QStringLiteral("/customer/shops"))),
-               "joined shop route");
+    kit::navigate(kit::Router::instance().offNamedUntil(QStringLiteral("/customer/shops"),
+                                                        QStringLiteral("/customer/shops")),
+                  "joined shop route");
 }
 
 void JoinPreviewScreen::refreshButton()

@@ -24,8 +24,6 @@ class JoinPreviewScreen : public QWidget
 public:
     explicit JoinPreviewScreen(const QVariant &argument, QWidget *parent = nullptr);
 
-    QCoro::Task<> _joinNow();
-
     const QString &code() const { return m_code; }
     bool isQr() const { return m_isQr; }
     IconTextButton *joinButton() const { return m_join; }
@@ -43,6 +41,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QCoro::Task<> _joinNow();
+
     // The photo (or its placeholder), the name and the open-state pill.
     void buildIdentity(QVBoxLayout *card);
     // The phone, the number of customers and the rating.

@@ -29,10 +29,6 @@ public:
     // The message for the controller's error ("" when none).
     static QString messageFor(const std::optional<Failure> &error, bool french);
 
-    QCoro::Task<> _openPreview(QString code, bool isQr);
-    // Opens the scanner and, with a text back, previews it as a scanned code.
-    QCoro::Task<> _scan();
-
     KvTextField *codeField() const { return m_code; }
     AppButton *joinButton() const { return m_join; }
     QPushButton *scanButton() const { return m_scan; }
@@ -42,6 +38,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QCoro::Task<> _openPreview(QString code, bool isQr);
+    // Opens the scanner and, with a text back, previews it as a scanned code.
+    QCoro::Task<> _scan();
+
     void retranslate();
     void refresh();
 

@@ -14,16 +14,18 @@
 #include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/payment_form_screen_receipt_box.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/photo_picker.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -63,11 +65,6 @@ QPushButton *chip(const QString &name, const QString &text)
     QPushButton *button = ChipRow::optionChip(text);
     button->setObjectName(name);
     return button;
-}
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
 }
 
 } // namespace
@@ -258,12 +255,9 @@ QWidget *PaymentScreen::buildNumberPanel(const AppLocalizations &l)
         panelTexts->addWidget(label);
     }
     panelRow->addLayout(panelTexts, 1);
-    m_copy = new QToolButton;
-    m_copy->setObjectName(QStringLiteral("paymentCopy"));
-    m_copy->setAutoRaise(true);
+    m_copy = new IconButton(kCopy, 22, AppTheme::inkMuted(), QStringLiteral("paymentCopy"));
+    m_copy->setFixedSize(30, 29);
     m_copy->setToolTip(Texts::copyAction(l));
-    m_copy->setIcon(MaterialIcon::icon(kCopy, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
-    m_copy->setIconSize(QSize(22, 22));
     panelRow->addWidget(m_copy);
     connect(panel, &QPushButton::clicked, this, [this] { copyNumber(); });
     connect(m_copy, &QToolButton::clicked, this, [this] { copyNumber(); });
@@ -510,9 +504,9 @@ void PaymentScreen::showOutcome(const PaymentSubmission::Result &result)
         AppSnackbar::success(Texts::paymentEdited(l));
         return;
     case PaymentSubmission::Outcome::Sent:
-        kit::spawn(follow(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
-                                                                     : QStringLiteral("/customer/debts"))),
-                   "leaving the payment form");
+        kit::navigate(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
+                                                                 : QStringLiteral("/customer/debts")),
+                      "leaving the payment form");
         AppSnackbar::success(Texts::receiptSentAwaitingConfirmation(l));
         return;
     case PaymentSubmission::Outcome::Refused:

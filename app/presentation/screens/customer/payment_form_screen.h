@@ -47,9 +47,6 @@ public:
     QVariant saveState() const override;
     void restoreState(const QVariant &state) override;
 
-    QCoro::Task<> _submit();
-    QCoro::Task<> _pickImage();
-
     bool isPartial() const { return m_partial; }
     bool isSubmitting() const { return m_submitting; }
     bool banksLoaded() const { return m_banksLoaded; }
@@ -76,6 +73,9 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
 private:
+    QCoro::Task<> _submit();
+    QCoro::Task<> _pickImage();
+
     // What the screen keeps while its route is rebuilt.
     struct KeptState
     {

@@ -20,8 +20,12 @@ constexpr int kRadius = 12;
 
 PaymentReceiptBox::PaymentReceiptBox(const QString &url, const QString &caption, std::function<void()> onTap,
                                      QWidget *parent)
-    : QFrame(parent), m_url(url), m_onTap(std::move(onTap))
+    : TapSurface(parent), m_url(url), m_onTap(std::move(onTap))
 {
+    connect(this, &TapSurface::tapped, this, [this] {
+        if (m_onTap)
+            m_onTap();
+    });
     setObjectName(QStringLiteral("paymentReceipt"));
     setFixedHeight(boxHeight);
     setCursor(Qt::PointingHandCursor);
@@ -92,11 +96,4 @@ void PaymentReceiptBox::paintEvent(QPaintEvent *event)
     const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     painter.drawImage(target, m_image);
-}
-
-void PaymentReceiptBox::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-        m_onTap();
-    QFrame::mouseReleaseEvent(event);
 }

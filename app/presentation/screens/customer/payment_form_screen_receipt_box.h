@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFrame>
+#include "presentation/widgets/common/tap_surface.h"
+
 #include <QImage>
 #include <QString>
 
@@ -11,7 +12,7 @@ class QLabel;
 
 // The payment form's receipt box, 180 high: the picked image, else the stored receipt at its
 // address, else an add-photo icon over its caption. A tap anywhere asks for an image.
-class PaymentReceiptBox : public QFrame
+class PaymentReceiptBox : public TapSurface
 {
     Q_OBJECT
 public:
@@ -27,7 +28,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void refresh();

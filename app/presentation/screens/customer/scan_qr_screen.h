@@ -22,13 +22,6 @@ public:
     explicit ScanQrScreen(QWidget *parent = nullptr);
     ~ScanQrScreen() override;
 
-    // One detection: only its first code counts, and only when it carries text; the first such
-    // code closes the screen and later detections are ignored.
-    void _onDetect(const QList<DetectedCode> &codes);
-
-    // What a handheld scanner (or the user) typed, ended with Enter: read as one code.
-    void _onTyped(const QString &text);
-
     CodeDetector *scanner() const { return m_scanner; }
     bool handled() const { return m_handled; }
     QLabel *caption() const { return m_caption; }
@@ -46,6 +39,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // One detection: only its first code counts, and only when it carries text; the first such
+    // code closes the screen and later detections are ignored.
+    void _onDetect(const QList<DetectedCode> &codes);
+
+    // What a handheld scanner (or the user) typed, ended with Enter: read as one code.
+    void _onTyped(const QString &text);
+
     void retranslate();
     void finish(const QString &text);
 

@@ -6,8 +6,8 @@
 #include "l10n/texts_shared.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/screens/shared/conversation_view.h"
 #include "presentation/widgets/common/chat_composer.h"
-#include "presentation/widgets/common/conversation_view.h"
 
 #include "kit/guard.h"
 #include "kit/overlay.h"

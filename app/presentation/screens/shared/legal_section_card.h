@@ -32,10 +32,14 @@ public:
     QWidget *body() const { return m_body; }
     // The shown text of the body: the page's body in the section's language, "{phone}" replaced.
     static QString bodyText(const AppContentPage &page, bool arabic);
+
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
+
+private:
     // Views of a body: trimmed lines, "# " headings, an empty line a 10-px gap, else paragraphs.
     static QList<QWidget *> _renderMarkup(const QString &text);
 
-private:
     QWidget *buildBody();
     QWidget *contactRow(const QString &phone, const QString &email);
     QWidget *supportFeedback();

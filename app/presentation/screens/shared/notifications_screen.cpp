@@ -9,6 +9,7 @@
 #include "presentation/screens/shared/notifications_routing.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
@@ -100,13 +101,8 @@ void NotificationsScreen::buildHeader()
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(4);
     actionRow->addWidget(new HelpMark(QStringLiteral("notifications"), 20));
-    m_menuButton = new QToolButton;
-    m_menuButton->setObjectName(QStringLiteral("notificationsMenu"));
-    m_menuButton->setAutoRaise(true);
+    m_menuButton = new IconButton(kMoreIcon, 24, AppTheme::ink(), QStringLiteral("notificationsMenu"));
     m_menuButton->setFixedSize(40, 40);
-    m_menuButton->setIconSize(QSize(24, 24));
-    m_menuButton->setIcon(MaterialIcon::icon(kMoreIcon, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    m_menuButton->setProperty("variant", QStringLiteral("icon"));
     connect(m_menuButton, &QToolButton::clicked, this,
             [this] { kit::spawn(openMenu(), "notifications menu"); });
     actionRow->addWidget(m_menuButton);

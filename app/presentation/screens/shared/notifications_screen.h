@@ -28,11 +28,6 @@ public:
     explicit NotificationsScreen(QWidget *parent = nullptr);
     ~NotificationsScreen() override;
 
-    static QCoro::Task<> _onTap(NotificationModel notification);
-    // "الآن" / "À l'instant" under a minute (and for times ahead), then 5m, 3h, 2d.
-    static QString _timeAgo(const QDateTime &createdAt, const AppLocalizations &l);
-    // The icon glyph of a notification type; the bell for any type it does not know.
-    static char16_t _iconFor(const QString &type);
     static constexpr char16_t bellIcon = 0xE7F5; // the outlined bell
 
     // Parts for tests and screenshots.
@@ -43,10 +38,19 @@ public:
     // Opens the menu and answers its two entries ("mark all read", "delete all").
     QCoro::Task<> openMenu();
 
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
+
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    static QCoro::Task<> _onTap(NotificationModel notification);
+    // "الآن" / "À l'instant" under a minute (and for times ahead), then 5m, 3h, 2d.
+    static QString _timeAgo(const QDateTime &createdAt, const AppLocalizations &l);
+    // The icon glyph of a notification type; the bell for any type it does not know.
+    static char16_t _iconFor(const QString &type);
+
     void buildHeader();
     QWidget *buildList();
     QWidget *buildEmptyView();

@@ -32,7 +32,6 @@ public:
 
     const OnboardConfig config;
 
-    void _goTo(int index);
     int currentPage() const;
 
     // Parts for tests.
@@ -50,6 +49,9 @@ public:
 
     QSize sizeHint() const override;
 
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
+
 protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -57,6 +59,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void _goTo(int index);
+
     QHBoxLayout *buildTopBar();
     QWidget *buildContent();
     void buildCarousel(QWidget *content, QVBoxLayout *column);

@@ -18,14 +18,16 @@
 #include "presentation/screens/shared/order_details_barcode.h"
 #include "presentation/screens/shared/order_details_card.h"
 #include "presentation/screens/shared/order_details_sections.h"
+#include "presentation/screens/shared/rating_dialog.h"
+#include "presentation/screens/shared/rating_stars.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/rating_dialog.h"
-#include "presentation/widgets/common/rating_stars.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/overlay.h"
 #include "kit/registry.h"
 #include "kit/router.h"
@@ -50,11 +52,6 @@ constexpr char16_t kUndo = 0xE166;
 constexpr char16_t kChevron = 0xE5CC; // chevron_right
 constexpr char16_t kPerson = 0xE7FD;
 
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 const AppLocalizations &l10n()
 {
     return AppLocalizations::current();
@@ -62,12 +59,9 @@ const AppLocalizations &l10n()
 
 QToolButton *headerAction(char16_t glyph, const QString &tooltip, const char *name)
 {
-    auto *button = new QToolButton;
-    button->setObjectName(QLatin1String(name));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(MaterialIcon::icon(glyph, 24, AppTheme::ink(), AppTheme::outline()));
-    button->setIconSize(QSize(24, 24));
+    auto *button = new IconButton(glyph, 24, AppTheme::ink(), QLatin1String(name));
+    button->setGlyph(glyph, AppTheme::ink(), AppTheme::outline());
+    button->setFixedSize(32, 31);
     button->setToolTip(tooltip);
     return button;
 }
@@ -392,8 +386,8 @@ QCoro::Task<> OrderDetailsScreen::openClient(QString customerId)
         co_return;
     }
     if (self && client)
-        co_await leave(kit::Router::instance().toNamed(QStringLiteral("/shop/clients/detail"),
-                                                       QVariant::fromValue(*client)));
+        co_await kit::Router::instance().toNamed(QStringLiteral("/shop/clients/detail"),
+                                                 QVariant::fromValue(*client));
 }
 
 void OrderDetailsScreen::_openParty()
@@ -407,9 +401,9 @@ void OrderDetailsScreen::_openParty()
             return;
         for (const OfflineCustomerModel &customer : ShopController::to()->offlineCustomers()) {
             if (customer.id() == *order.offlineCustomerId()) {
-                kit::spawn(leave(router.toNamed(QStringLiteral("/shop/clients/offline-detail"),
-                                                QVariant::fromValue(customer))),
-                           "offline customer page");
+                kit::navigate(router.toNamed(QStringLiteral("/shop/clients/offline-detail"),
+                                             QVariant::fromValue(customer)),
+                              "offline customer page");
                 return;
             }
         }
@@ -420,7 +414,7 @@ void OrderDetailsScreen::_openParty()
                 // Neither is awaited: the catalogue shows the list when the load lands.
                 kit::spawn(customer->setActiveShop(shop), "active shop");
                 kit::spawn(customer->loadCatalog(shop.id()), "catalogue");
-                kit::spawn(leave(router.toNamed(QStringLiteral("/customer/catalog"))), "catalogue page");
+                kit::navigate(router.toNamed(QStringLiteral("/customer/catalog")), "catalogue page");
                 return;
             }
         }

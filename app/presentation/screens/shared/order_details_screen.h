@@ -41,10 +41,6 @@ public:
     // Every text the page shows (labels and header), in page order.
     QStringList texts() const;
 
-    QCoro::Task<> _rate();
-    QCoro::Task<> _print();
-    QCoro::Task<> _confirmReturn();
-    void _openParty();
     QCoro::Task<> openClient(QString customerId);
 
 protected:
@@ -52,6 +48,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QCoro::Task<> _rate();
+    QCoro::Task<> _print();
+    QCoro::Task<> _confirmReturn();
+    void _openParty();
+
     void build();
     OrderDetailsCard *buildParty();
     QWidget *buildReturnButton();

@@ -37,9 +37,6 @@ public:
     // The video's player (a QMediaPlayer of the media library), none without a video address.
     QObject *videoPlayer() const { return m_player; }
 
-    // The update button's action.
-    QCoro::Task<> _update();
-
 protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -47,6 +44,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The update button's action.
+    QCoro::Task<> _update();
+
     void buildHeading(QWidget *content, QVBoxLayout *column);
     void buildCarousel(QWidget *content, QVBoxLayout *column);
     void _startAutoScroll();

@@ -7,11 +7,11 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_dialogs.h"
 #include "presentation/screens/shop/debt_entry_dialog.h"
 #include "presentation/widgets/common/decimal_field.h"
-#include "presentation/widgets/common/report_sheet.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"

@@ -12,6 +12,9 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/order_details_sections.h"
+#include "presentation/screens/shared/rating_dialog.h"
+#include "presentation/screens/shared/rating_stars.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_dialogs.h"
 #include "presentation/screens/shop/customer_log.h"
@@ -22,17 +25,16 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
-#include "presentation/widgets/common/rating_dialog.h"
-#include "presentation/widgets/common/rating_stars.h"
-#include "presentation/widgets/common/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "routes/route_arguments.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -82,22 +84,11 @@ constexpr char16_t kChat = 0xE0B7;
 constexpr char16_t kFlag = 0xE153;
 constexpr char16_t kInfo = 0xE88E;
 
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 QToolButton *barAction(const QString &name, char16_t glyph, const QString &tooltip)
 {
-    auto *button = new QToolButton;
-    button->setObjectName(name);
+    auto *button = new IconButton(glyph, 22, AppTheme::ink(), name);
     button->setToolTip(tooltip);
-    button->setAutoRaise(true);
     button->setFixedSize(40, 40);
-    button->setIconSize(QSize(22, 22));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(MaterialIcon::icon(glyph, 22, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setProperty("variant", QStringLiteral("icon"));
     return button;
 }
 
@@ -186,9 +177,9 @@ BackHeader *ShopClientDetailScreen::buildBackHeader(const AppLocalizations &l)
     m_chat = barAction(QStringLiteral("clientChat"), kChat, Texts::startConversation(l));
     connect(m_chat, &QToolButton::clicked, this, [this] {
         const ShopChatArgs arguments{m_client.customerId(), m_client.name().value_or(QString())};
-        kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
-                                                         QVariant::fromValue(arguments))),
-                   "open chat");
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
+                                                      QVariant::fromValue(arguments)),
+                      "open chat");
     });
     return new BackHeader(name, {new HelpMark(QStringLiteral("shop_client_detail"), 20), m_rate, m_chat});
 }

@@ -51,7 +51,6 @@ public:
     const std::optional<QDate> &expiry() const { return m_expiry; }
     void setExpiry(const std::optional<QDate> &expiry);
     const QList<ActivityLogEntry> &entries() const { return m_entries; }
-    QList<ActivityLogEntry> _filteredLog() const;
     void setRange(const std::optional<DateRange> &range);
 
     KvTextField *limitField() const { return m_limit; }
@@ -78,11 +77,17 @@ public:
 
     // The limit field's trimmed text as a number, 0 when it is none.
     Decimal typedLimit() const;
-    // The first rule the panel's inputs break, or an empty text.
-    QString _validateCreditInputs() const;
     // The limit a new debt is checked against: the one approved or saved here, else the live
     // client's.
     Decimal currentLimit() const;
+
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
+
+private:
+    QList<ActivityLogEntry> _filteredLog() const;
+    // The first rule the panel's inputs break, or an empty text.
+    QString _validateCreditInputs() const;
 
     QCoro::Task<> _loadLog();
     QCoro::Task<> _pickExpiry();
@@ -98,7 +103,6 @@ public:
     QCoro::Task<> _openDebtDialog(bool deduct);
     QCoro::Task<> _removeClient();
 
-private:
     BackHeader *buildBackHeader(const AppLocalizations &l);
     QWidget *buildPage(const AppLocalizations &l);
     QWidget *buildHeader();

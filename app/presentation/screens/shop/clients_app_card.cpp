@@ -38,7 +38,7 @@ QLabel *line(const QString &text, const QString &name, TextSize size, TextWeight
 
 AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, bool sightingsCurrent,
                              QWidget *parent)
-    : QFrame(parent), m_client(client), m_highlighted(highlighted), m_sightingsCurrent(sightingsCurrent)
+    : TapSurface(parent), m_client(client), m_highlighted(highlighted), m_sightingsCurrent(sightingsCurrent)
 {
     setObjectName(QStringLiteral("appClientCard"));
     setCursor(Qt::PointingHandCursor);
@@ -122,10 +122,4 @@ QString AppClientCard::balanceText(std::optional<Decimal> balance)
     if (!balance || *balance <= 0)
         return {};
     return Fmt::wholeMoney(*balance);
-}
-
-void AppClientCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped();
 }

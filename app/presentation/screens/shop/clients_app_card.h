@@ -1,8 +1,7 @@
 #pragma once
 
 #include "data/models/shop_customer_model.h"
-
-#include <QFrame>
+#include "presentation/widgets/common/tap_surface.h"
 
 class QLabel;
 namespace kit {
@@ -14,7 +13,7 @@ class ClockTimer;
 // clock: a client shown online turns offline when the last sighting grows too old, without a re-read.
 // While newer sightings are on their way (`sightingsCurrent` false) an offline dot is not drawn: the
 // sighting held may be older than the one the client's app just wrote.
-class AppClientCard : public QFrame
+class AppClientCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -31,12 +30,6 @@ public:
 
     // The owed amount as Fmt::wholeMoney; empty at 0 or below.
     static QString balanceText(std::optional<Decimal> balance);
-
-signals:
-    void tapped();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     // Judges the presence at the clock's now, paints the dot and, while online, waits for the moment

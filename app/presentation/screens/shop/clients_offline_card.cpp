@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidget *parent)
-    : QFrame(parent), m_customer(customer)
+    : TapSurface(parent), m_customer(customer)
 {
     setObjectName(QStringLiteral("offlineClientCard"));
     setCursor(Qt::PointingHandCursor);
@@ -51,10 +51,4 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
 QString OfflineClientCard::balanceText(Decimal balance)
 {
     return AppClientCard::balanceText(balance);
-}
-
-void OfflineClientCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped();
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "data/models/offline_customer_model.h"
-
-#include <QFrame>
+#include "presentation/widgets/common/tap_surface.h"
 
 class QLabel;
 
 // One offline customer in the clients list: name, creation date and the amount owed.
-class OfflineClientCard : public QFrame
+class OfflineClientCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -18,12 +17,6 @@ public:
 
     // The owed amount as Fmt::wholeMoney; empty at 0 or below.
     static QString balanceText(Decimal balance);
-
-signals:
-    void tapped();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     OfflineCustomerModel m_customer;

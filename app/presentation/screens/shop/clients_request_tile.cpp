@@ -20,7 +20,7 @@ constexpr char16_t kChevronLeft = 0xE5CB;
 } // namespace
 
 PendingRequestTile::PendingRequestTile(const CreditRequestModel &request, QWidget *parent)
-    : QFrame(parent), m_request(request), m_close(request.isClosing())
+    : TapSurface(parent), m_request(request), m_close(request.isClosing())
 {
     setObjectName(QStringLiteral("pendingRequestTile"));
     setCursor(Qt::PointingHandCursor);
@@ -65,10 +65,4 @@ QString PendingRequestTile::kindText() const
 {
     const AppLocalizations &l = AppLocalizations::current();
     return m_close ? Texts::bookClosingRequest(l) : Texts::bookOpeningRequest(l);
-}
-
-void PendingRequestTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped();
 }

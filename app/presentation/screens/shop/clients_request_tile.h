@@ -1,13 +1,13 @@
 #pragma once
 
 #include "data/models/credit_request_model.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include <QColor>
-#include <QFrame>
 
 // One pending credit-book request (a row of ShopController::creditRequests): the customer and
 // whether it asks to open or to close the book, red for closing and green otherwise.
-class PendingRequestTile : public QFrame
+class PendingRequestTile : public TapSurface
 {
     Q_OBJECT
 public:
@@ -18,12 +18,6 @@ public:
     bool isClose() const { return m_close; }
     QColor color() const;
     QString kindText() const;
-
-signals:
-    void tapped();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     CreditRequestModel m_request;

@@ -28,6 +28,7 @@
 #include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 #include "kit/tween.h"
@@ -49,11 +50,6 @@ constexpr char16_t kQrScanner = 0xF206;
 constexpr char16_t kPersonAdd = 0xE7FE;
 constexpr char16_t kSearch = 0xE8B6;
 constexpr int kCardGap = 10;
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 QLineEdit *searchField(const QString &name)
 {
@@ -379,9 +375,9 @@ QWidget *ShopClientsScreen::buildOfflineRow(int row)
     const OfflineCustomerModel customer = m_shownOffline.at(row);
     auto *card = new OfflineClientCard(customer);
     connect(card, &OfflineClientCard::tapped, this, [customer] {
-        kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/shop/clients/offline-detail"),
-                                                         QVariant::fromValue(customer))),
-                   "open offline customer");
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/clients/offline-detail"),
+                                                      QVariant::fromValue(customer)),
+                      "open offline customer");
     });
     return card;
 }
@@ -397,9 +393,9 @@ AppClientCard *ShopClientsScreen::cardOf(const QString &customerId) const
 
 void ShopClientsScreen::openClient(const ShopCustomerModel &client)
 {
-    kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/shop/clients/detail"),
-                                                     QVariant::fromValue(client))),
-               "open client");
+    kit::navigate(
+        kit::Router::instance().toNamed(QStringLiteral("/shop/clients/detail"), QVariant::fromValue(client)),
+        "open client");
 }
 
 void ShopClientsScreen::openRequest(const QString &customerId)

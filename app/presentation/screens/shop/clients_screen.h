@@ -62,14 +62,14 @@ public:
     ShopBottomNav *bottomNav() const { return m_nav; }
     AppClientCard *cardOf(const QString &customerId) const;
 
-    QCoro::Task<> _scanClient();
-    QCoro::Task<> _flashCard(QString customerId);
-    QCoro::Task<> _addOffline();
-
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QCoro::Task<> _scanClient();
+    QCoro::Task<> _flashCard(QString customerId);
+    QCoro::Task<> _addOffline();
+
     // Reads the clients' sightings again unless a reading is on its way.
     void readSightings();
     QCoro::Task<> _readSightings();

@@ -10,14 +10,17 @@
 #include <QVBoxLayout>
 
 DashCard::DashCard(char16_t icon, const QString &label, std::function<void()> onTap, QWidget *parent)
-    : QFrame(parent), m_icon(icon), m_onTap(std::move(onTap))
+    : TapSurface(parent), m_icon(icon), m_onTap(std::move(onTap))
 {
+    connect(this, &TapSurface::tapped, this, [this] {
+        if (m_onTap)
+            m_onTap();
+    });
     setObjectName(QStringLiteral("dashCard"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(cardHeight);
     AppStyle::setBox(this, BoxFill::fieldFill, 14);
-    if (m_onTap)
-        setCursor(Qt::PointingHandCursor);
+    setTappable(bool(m_onTap));
     m_iconLabel = new QLabel(this);
     m_figure = new QLabel(this);
     m_figure->setObjectName(QStringLiteral("dashFigure"));
@@ -58,13 +61,6 @@ QString DashCard::figure() const
 QString DashCard::label() const
 {
     return m_label->text();
-}
-
-void DashCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (m_onTap && rect().contains(event->position().toPoint()))
-        m_onTap();
 }
 
 CardGrid::CardGrid(QWidget *parent) : QWidget(parent), m_grid(new QGridLayout(this))

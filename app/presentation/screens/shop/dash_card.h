@@ -1,7 +1,8 @@
 #pragma once
 
+#include "presentation/widgets/common/tap_surface.h"
+
 #include <QColor>
-#include <QFrame>
 #include <QList>
 #include <QString>
 
@@ -13,7 +14,7 @@ class QLabel;
 // One figure of the shop dashboard on a light grey rounded tile, 116 high: icon, figure (bold,
 // one line) and label (small grey, two lines at most). A colour, when given, tints the icon and
 // the figure; a card with an action is a tap target.
-class DashCard : public QFrame
+class DashCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -25,12 +26,8 @@ public:
     QString figure() const;
     QString label() const;
     QColor figureColor() const { return m_color; }
-    bool isTappable() const { return bool(m_onTap); }
 
     static constexpr int cardHeight = 116;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     char16_t m_icon;

@@ -10,10 +10,12 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/product_thumb.h"
 #include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -30,29 +32,16 @@ namespace {
 constexpr char16_t kChevron = 0xE5CC;
 constexpr int kPicture = 52;
 
-QCoro::Task<> push(QString route)
-{
-    co_await kit::Router::instance().toNamed(route);
-}
-
-class HeaderRow : public QFrame
+class HeaderRow : public TapSurface
 {
 public:
-    HeaderRow(QString route, QWidget *parent) : QFrame(parent), m_route(std::move(route))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (rect().contains(event->position().toPoint()))
-            kit::spawn(push(m_route), "preview header");
-    }
-
-private:
-    QString m_route;
+    HeaderRow(QString route, QWidget *parent)
+        : TapSurface(
+              [route = std::move(route)] {
+                  kit::navigate(kit::Router::instance().toNamed(route), "preview header");
+              },
+              parent)
+    {}
 };
 
 // The month up to now, as the previews always show it.

@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/underline_tab.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "routes/route_arguments.h"
@@ -22,6 +23,7 @@
 #include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -35,11 +37,6 @@
 #include <cmath>
 
 namespace {
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 QLabel *label(const QString &text, TextSize size, TextWeight weight, const QColor &color,
               const QString &name = {})
@@ -56,13 +53,15 @@ QLabel *label(const QString &text, TextSize size, TextWeight weight, const QColo
 }
 
 // A customer card; a tap opens the customer's page.
-class DebtCard : public QFrame
+class DebtCard : public TapSurface
 {
 public:
-    DebtCard(const DebtRow &row, bool settledTab) : m_row(row)
+    DebtCard(const DebtRow &row, bool settledTab)
+        : TapSurface([route = row.route, argument = row.argument] {
+              kit::navigate(kit::Router::instance().toNamed(route, argument), "open debtor");
+          })
     {
         setObjectName(QStringLiteral("debtCard"));
-        setCursor(Qt::PointingHandCursor);
         AppStyle::setBox(this, BoxFill::white, 16);
         const AppLocalizations &l = AppLocalizations::current();
         auto *line = new QHBoxLayout(this);
@@ -92,17 +91,6 @@ public:
                               settledTab ? AppTheme::success() : AppTheme::error(),
                               QStringLiteral("debtAmount")));
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            kit::spawn(leave(kit::Router::instance().toNamed(m_row.route, m_row.argument)), "open debtor");
-    }
-
-private:
-    DebtRow m_row;
 };
 
 kit::LazyList *makeList(const QString &name, int gap)

@@ -55,9 +55,9 @@ public:
     kit::LazyList *list(int tab) const { return m_lists[tab]; }
     ShopBottomNav *bottomNav() const { return m_nav; }
 
+private:
     QCoro::Task<> _loadLedgers();
 
-private:
     QWidget *buildTabBar(const AppLocalizations &l);
     void buildPages(const AppLocalizations &l);
 

@@ -33,15 +33,11 @@ public:
     explicit ShopOfflineDetailScreen(const QVariant &argument, QWidget *parent = nullptr);
     ~ShopOfflineDetailScreen() override;
 
-    // The live entry of the controller's list; none once removed.
-    std::optional<OfflineCustomerModel> _customer() const;
-    Decimal _balance() const;
     bool creditEnabled() const { return m_creditEnabled; }
     bool isSaving() const { return m_saving; }
     bool isLoading() const { return m_loading; }
     int completedOrders() const { return m_completedOrders; }
     const QList<OffLog> &ledger() const { return m_ledger; }
-    QList<OffLog> _filteredLedger() const;
     void setRange(const std::optional<DateRange> &range);
     const std::optional<QDate> &expiry() const { return m_expiry; }
     void setExpiry(const std::optional<QDate> &expiry);
@@ -63,9 +59,19 @@ public:
     kit::LazyList *ledgerList() const { return m_list; }
     QStackedWidget *historyArea() const { return m_history; }
 
+    Decimal typedLimit() const;
+
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
+
+private:
+    // The live entry of the controller's list; none once removed.
+    std::optional<OfflineCustomerModel> _customer() const;
+    Decimal _balance() const;
+    QList<OffLog> _filteredLedger() const;
+
     // The first rule the book inputs break, or an empty text.
     QString _validate() const;
-    Decimal typedLimit() const;
 
     // True when it completed; a failure is shown and the indicator cleared.
     QCoro::Task<bool> _loadLedger();
@@ -76,7 +82,6 @@ public:
     QCoro::Task<> _convertToApp();
     QCoro::Task<> _remove();
 
-private:
     // The customer card, book actions, conversion, credit control and history filter.
     QWidget *buildBookControls(const OfflineCustomerModel &customer);
     // The spinner while the history loads, then the history's list.

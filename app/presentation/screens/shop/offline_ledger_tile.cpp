@@ -12,13 +12,11 @@
 
 #include <cmath>
 
-OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent)
-    : QFrame(parent), m_tappable(entry.order.has_value())
+OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent) : TapSurface(parent)
 {
     setObjectName(QStringLiteral("offlineLedgerTile"));
     AppStyle::setBox(this, BoxFill::white, 12);
-    if (m_tappable)
-        setCursor(Qt::PointingHandCursor);
+    setTappable(entry.order.has_value());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
@@ -51,11 +49,4 @@ QString OfflineLedgerTile::amountText(Decimal amount)
 {
     // The sign inside the run: "+250 UM" reads so in Arabic too.
     return Fmt::withCurrency((amount > 0 ? QStringLiteral("+") : QString()) + Fmt::whole(amount));
-}
-
-void OfflineLedgerTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (m_tappable && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped();
 }

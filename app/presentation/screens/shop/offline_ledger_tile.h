@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/models/order_model.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include <QDateTime>
-#include <QFrame>
 #include <QString>
 
 #include <optional>
@@ -26,7 +26,7 @@ struct OffLog
 // A white card for one OffLog: title, subtitle and date at the start; at the end a book entry's
 // amount ("+250 UM" in red when it adds, green otherwise) or a purchase's total in green. A
 // purchase can be tapped.
-class OfflineLedgerTile : public QFrame
+class OfflineLedgerTile : public TapSurface
 {
     Q_OBJECT
 public:
@@ -37,13 +37,6 @@ public:
     static bool isRed(Decimal amount) { return amount > 0; }
     QLabel *valueLabel() const { return m_value; }
 
-signals:
-    void tapped();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
-    bool m_tappable;
     QLabel *m_value = nullptr;
 };

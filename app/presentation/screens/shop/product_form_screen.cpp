@@ -14,15 +14,16 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/printing/receipt_service.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/screens/shop/product_form_checks.h"
 #include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/photo_picker.h"
 #include "presentation/widgets/common/text_input_formatter.h"
 
 #include "kit/clock.h"
@@ -69,14 +70,10 @@ QCheckBox *toggle(const QString &title, const QString &name)
 
 QToolButton *underButton(char16_t glyph, const QString &label, const QString &name)
 {
-    auto *button = new QToolButton;
-    button->setObjectName(name);
+    auto *button = new IconButton(glyph, 24, AppTheme::ink(), name);
+    button->setGlyph(glyph, AppTheme::ink(), AppTheme::outline());
     button->setText(label);
-    button->setIcon(MaterialIcon::icon(glyph, 24, AppTheme::ink(), AppTheme::outline()));
-    button->setIconSize(QSize(24, 24));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoRaise(true);
     button->setStyleSheet(
         QStringLiteral("QToolButton { border: none; %1 }"
                        "QToolButton:disabled { color: %2; }")
@@ -278,10 +275,9 @@ void ShopAddProductScreen::buildExpiry(QVBoxLayout *form, const AppLocalizations
                  AppStyle::text(TextSize::body, AppTheme::ink())));
     connect(m_expiryButton, &QPushButton::clicked, this, [this] { kit::spawn(pickExpiry(), "expiry"); });
     expiryRow->addWidget(m_expiryButton, 1);
-    m_expiryClear = new QToolButton;
-    m_expiryClear->setObjectName(QStringLiteral("productExpiryClear"));
-    m_expiryClear->setAutoRaise(true);
-    m_expiryClear->setIcon(MaterialIcon::icon(kClose, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    m_expiryClear = new IconButton(kClose, 20, AppTheme::inkMuted(), QStringLiteral("productExpiryClear"));
+    m_expiryClear->setIconSize(QSize());
+    m_expiryClear->setFixedSize(24, 23);
     connect(m_expiryClear, &QToolButton::clicked, this, [this] { setExpiry(std::nullopt); });
     expiryRow->addWidget(m_expiryClear);
     form->addLayout(expiryRow);
@@ -330,10 +326,9 @@ void ShopAddProductScreen::buildBarcode(QVBoxLayout *form, const AppLocalization
                                 barcodeOptions);
     m_barcode->setObjectName(QStringLiteral("productBarcode"));
     barcodeRow->addWidget(m_barcode, 1);
-    m_barcodeClear = new QToolButton;
-    m_barcodeClear->setObjectName(QStringLiteral("productBarcodeClear"));
-    m_barcodeClear->setAutoRaise(true);
-    m_barcodeClear->setIcon(MaterialIcon::icon(kClose, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    m_barcodeClear = new IconButton(kClose, 20, AppTheme::inkMuted(), QStringLiteral("productBarcodeClear"));
+    m_barcodeClear->setIconSize(QSize());
+    m_barcodeClear->setFixedSize(24, 23);
     connect(m_barcodeClear, &QToolButton::clicked, this, [this] {
         m_barcode->setText(QString());
         redraw();

@@ -70,13 +70,14 @@ public:
     bool stockLocked() const;
     std::optional<QString> problem() const;
 
+    QCoro::Task<> pickExpiry();
+
+private:
     QCoro::Task<> _submit();
     QCoro::Task<> _scanBarcode();
     QCoro::Task<> _printBarcode();
-    QCoro::Task<> pickExpiry();
     void _generateBarcode();
 
-private:
     // The form, top to bottom; `l` is the interface's language, `p` the profile's.
     void buildForm(QWidget *content);
     void buildPhotoAndName(QVBoxLayout *form, const AppLocalizations &p);

@@ -29,14 +29,15 @@ public:
     QPushButton *confirmButton() const { return m_confirm; }
     QPushButton *rejectButton() const { return m_reject; }
 
-    QCoro::Task<> _confirm();
-    QCoro::Task<> _reject();
     QCoro::Task<> zoom();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QCoro::Task<> _confirm();
+    QCoro::Task<> _reject();
+
     void setDeciding(bool deciding);
 
     PaymentProofModel m_proof;

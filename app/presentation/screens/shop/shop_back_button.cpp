@@ -4,6 +4,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -13,20 +14,12 @@ namespace {
 
 constexpr char16_t kArrowBack = 0xE5C4;
 
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 } // namespace
 
-ShopBackButton::ShopBackButton(QWidget *parent) : QToolButton(parent)
+ShopBackButton::ShopBackButton(QWidget *parent)
+    : IconButton(kArrowBack, 24, AppTheme::ink(), QStringLiteral("shopBackButton"), parent)
 {
-    setObjectName(QStringLiteral("shopBackButton"));
     setFixedSize(48, 48);
-    setIconSize(QSize(24, 24));
-    setAutoRaise(true);
-    setCursor(Qt::PointingHandCursor);
     setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"));
     connect(this, &QToolButton::clicked, this, [] { goBack(); });
@@ -40,7 +33,7 @@ void ShopBackButton::goBack()
         router.back();
         return;
     }
-    kit::spawn(follow(router.offNamed(QStringLiteral("/shop/dashboard"))), "shop back");
+    kit::navigate(router.offNamed(QStringLiteral("/shop/dashboard")), "shop back");
 }
 
 BackHeader *ShopBackButton::header(const QString &title, const QList<QWidget *> &actions)
@@ -55,7 +48,7 @@ BackHeader *ShopBackButton::header(const QString &title, const QList<QWidget *> 
 
 void ShopBackButton::changeEvent(QEvent *event)
 {
-    QToolButton::changeEvent(event);
+    IconButton::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
         updateArrow();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QToolButton>
+#include "presentation/widgets/common/icon_button.h"
 
 class BackHeader;
 
 // The back arrow of the shop's screens reached from the bottom bar. The bar replaces routes, so
 // such a screen usually has nothing below it: then the arrow leads to the dashboard instead.
-class ShopBackButton : public QToolButton
+class ShopBackButton : public IconButton
 {
     Q_OBJECT
 public:

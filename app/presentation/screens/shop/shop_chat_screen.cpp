@@ -3,32 +3,26 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
-#include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/common/conversation_feed.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/chat_screen_parts.h"
+#include "presentation/screens/shared/conversation_view.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
-#include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
-#include "kit/ui_locale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
-
-constexpr char16_t kFlag = 0xE153;
 
 QWidget *makeReadOnlyNotice()
 {
@@ -56,100 +50,31 @@ QWidget *makeReadOnlyNotice()
 } // namespace
 
 ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()),
+    : ChatScreen({QStringLiteral("ShopChatScreen"), QStringLiteral("chatFlag"), QSize(40, 40)}, parent),
+      m_controller(ShopController::to()),
       m_shopId(Session::current() ? Session::current()->userId() : QString())
 {
-    setObjectName(QStringLiteral("ShopChatScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    // The message list only: the composer's field keeps the theme's fill.
-    setStyleSheet(QStringLiteral("#ShopChatScreen, #chatMessages, #chatMessages > QWidget"
-                                 " { background: %1; }")
-                      .arg(AppTheme::white().name()));
     const ShopChatArgs args = argument.value<ShopChatArgs>();
     m_customerId = args.customerId;
     m_customerName = args.customerName;
 
-    m_flag = makeFlag();
-    m_notice = makeReadOnlyNotice();
     ChatScreenParts::Options options;
     options.side = ConversationFeed::Side::Shop;
     options.shopId = m_shopId;
     options.customerId = m_customerId;
     options.otherName = m_customerName;
     options.calls = ChatScreenParts::callsOf(m_controller.data(), m_customerId);
-    options.flag = m_flag;
-    options.notice = m_notice;
+    options.notice = makeReadOnlyNotice();
     options.listName = QStringLiteral("chatMessages");
     options.estimatedRowHeight = 64;
     options.bubble = [this](const MessageModel &message, bool own) { return buildBubble(message, own); };
     options.reportDialog = [](bool arabic) { return new ShopChatReportDialog(arabic); };
-    m_parts = new ChatScreenParts(std::move(options), this);
-    m_view = m_parts->view();
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_view);
+    build(std::move(options));
 
     m_controller->clients.subscribe(this, [this] { followClients(); });
     m_controller->want(ShopList::Clients);
     followClients();
-    m_parts->start(!m_customerId.isEmpty());
-}
-
-// The view goes first: its list builds rows through this screen's callbacks, and a scroll
-// settling while QWidget deletes the children would call them on a screen already gone.
-ShopChatScreen::~ShopChatScreen()
-{
-    delete m_view;
-}
-
-const QList<MessageModel> &ShopChatScreen::messages() const
-{
-    return m_view->messages();
-}
-
-kit::LazyList *ShopChatScreen::list() const
-{
-    return m_view->list();
-}
-
-BackHeader *ShopChatScreen::header() const
-{
-    return m_view->header();
-}
-
-ChatComposer *ShopChatScreen::inputBar() const
-{
-    return m_parts->composer();
-}
-
-ConversationBlockGate *ShopChatScreen::gate() const
-{
-    return m_view->gate();
-}
-
-supabase::RealtimeChannel *ShopChatScreen::channel() const
-{
-    return m_view->feed()->channel();
-}
-
-QToolButton *ShopChatScreen::makeFlag()
-{
-    auto *flag = new QToolButton;
-    flag->setObjectName(QStringLiteral("chatFlag"));
-    // In the interface language, following a switch.
-    const auto tip = [flag] { flag->setToolTip(Texts::report(AppLocalizations::of(flag))); };
-    kit::Locale::instance().languageRx().subscribe(flag, tip);
-    tip();
-    flag->setAutoRaise(true);
-    flag->setFixedSize(40, 40);
-    flag->setIconSize(QSize(22, 22));
-    flag->setCursor(Qt::PointingHandCursor);
-    flag->setIcon(MaterialIcon::icon(kFlag, 22, AppTheme::error(), AppTheme::outline()));
-    flag->setProperty("variant", QStringLiteral("icon"));
-    connect(flag, &QToolButton::clicked, this, [this] { kit::spawn(m_parts->reportChat(), "chat report"); });
-    return flag;
+    parts()->start(!m_customerId.isEmpty());
 }
 
 void ShopChatScreen::followClients()
@@ -161,7 +86,7 @@ void ShopChatScreen::followClients()
                         std::any_of(clients.begin(), clients.end(), [this](const ShopCustomerModel &client) {
                             return client.customerId() == m_customerId;
                         });
-    m_view->setReadOnly(!listed);
+    view()->setReadOnly(!listed);
 }
 
 QWidget *ShopChatScreen::buildBubble(const MessageModel &message, bool own)
@@ -172,7 +97,7 @@ QWidget *ShopChatScreen::buildBubble(const MessageModel &message, bool own)
         const QString id = message.id();
         longPress = [self, id] {
             if (self)
-                kit::spawn(self->m_parts->reportChat(id), "message report");
+                kit::spawn(self->parts()->reportChat(id), "message report");
         };
     }
     return new ShopChatBubble(message, own, &ConversationView::openImage, longPress);

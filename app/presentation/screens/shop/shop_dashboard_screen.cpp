@@ -11,16 +11,16 @@
 #include "presentation/controllers/gate/whats_new_service.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/screens/shared/email_verify_reminder.h"
+#include "presentation/screens/shared/notification_bell.h"
 #include "presentation/screens/shop/dash_card.h"
 #include "presentation/screens/shop/dashboard_charts.h"
 #include "presentation/screens/shop/dashboard_previews.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
 #include "presentation/widgets/common/date_range_picker.h"
-#include "presentation/widgets/common/email_verify_reminder.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/notification_bell.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/section_title.h"
@@ -32,6 +32,7 @@
 #include "kit/after_first_frame.h"
 #include "kit/clock.h"
 #include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/overlay.h"
 #include "kit/registry.h"
 #include "kit/router.h"
@@ -64,14 +65,11 @@ constexpr char16_t kBadge = 0xE8E8;
 constexpr char16_t kClose = 0xE5CD;
 constexpr char16_t kCalendar = 0xE916;
 
-QCoro::Task<> push(QString route, QVariant argument = {})
-{
-    co_await kit::Router::instance().toNamed(route, argument);
-}
-
 std::function<void()> opener(const QString &route, const QVariant &argument = {})
 {
-    return [route, argument] { kit::spawn(push(route, argument), "dashboard card"); };
+    return [route, argument] {
+        kit::navigate(kit::Router::instance().toNamed(route, argument), "dashboard card");
+    };
 }
 
 QDateTime monthStart(const QDateTime &now)
@@ -547,7 +545,8 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
         }
         auto *row = new TapSurface([sheet] {
             kit::Overlay::close(sheet);
-            kit::spawn(push(QStringLiteral("/shop/stock")), "stock from expiring");
+            kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/stock")),
+                          "stock from expiring");
         });
         row->setObjectName(QStringLiteral("expiringRow"));
         auto *rowLayout = new QHBoxLayout(row);

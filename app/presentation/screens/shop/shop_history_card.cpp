@@ -5,21 +5,13 @@
 #include "l10n/texts_common.h"
 #include "presentation/screens/shared/order_card_parts.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-QCoro::Task<> followHistoryRoute(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
-} // namespace
 
 StatusBadge::StatusBadge(const OrderModel &order, QWidget *parent)
     : QLabel(text(order.orderStatus(), !AppLocalizations::current().isFrench()), parent)
@@ -43,8 +35,13 @@ QColor StatusBadge::colour(OrderStatus status)
     return status == OrderStatus::Completed ? AppTheme::inkFaint() : AppTheme::error();
 }
 
-HistoryCard::HistoryCard(OrderModel order, QWidget *parent) : QFrame(parent), m_order(std::move(order))
+HistoryCard::HistoryCard(OrderModel order, QWidget *parent) : TapSurface(parent), m_order(std::move(order))
 {
+    connect(this, &TapSurface::tapped, this, [this] {
+        kit::navigate(
+            kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(m_order)),
+            "order details");
+    });
     OrderCardParts::styleCard(this, QStringLiteral("historyCard"));
     setCursor(Qt::PointingHandCursor);
     const AppLocalizations &l = AppLocalizations::current();
@@ -70,13 +67,4 @@ HistoryCard::HistoryCard(OrderModel order, QWidget *parent) : QFrame(parent), m_
     const QString reason = m_order.cancelReason().value_or(QString());
     if (!reason.isEmpty())
         column->addWidget(OrderCardParts::reason(reason, QStringLiteral("historyReason"), 12, l));
-}
-
-void HistoryCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    kit::spawn(followHistoryRoute(kit::Router::instance().toNamed(QStringLiteral("/order/details"),
-                                                      QVariant::fromValue(m_order))),
-               "order details");
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/models/order_model.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include <QColor>
-#include <QFrame>
 #include <QLabel>
 
 // A finished order's status pill: "Terminé" in grey, "Rétractée" or "Annulé" in red.
@@ -18,16 +18,13 @@ public:
 
 // The compact card of a finished order: customer, status, reference, total and the cancel
 // reason; a tap opens the order's details.
-class HistoryCard : public QFrame
+class HistoryCard : public TapSurface
 {
     Q_OBJECT
 public:
     explicit HistoryCard(OrderModel order, QWidget *parent = nullptr);
     const OrderModel &order() const { return m_order; }
     StatusBadge *badge() const { return m_badge; }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     OrderModel m_order;

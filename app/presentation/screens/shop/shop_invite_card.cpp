@@ -5,6 +5,7 @@
 #include "core/utils/barcodes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include <QLabel>
@@ -97,15 +98,11 @@ ShopInviteCard::ShopInviteCard(std::function<void()> onCopy, std::function<void(
     m_barcode->setObjectName(QStringLiteral("inviteBarcode"));
     column->addWidget(m_barcode, 0, Qt::AlignHCenter);
 
-    m_print = new QToolButton;
-    m_print->setObjectName(QStringLiteral("invitePrint"));
+    auto *print = new IconButton(kPrint, 26, AppTheme::success(), QStringLiteral("invitePrint"));
+    print->setGlyph(kPrint, AppTheme::success(), AppTheme::outline());
+    m_print = print;
     m_print->setToolTip(Texts::printLabel(AppLocalizations::current()));
-    m_print->setAutoRaise(true);
     m_print->setFixedSize(44, 44);
-    m_print->setIconSize(QSize(26, 26));
-    m_print->setCursor(Qt::PointingHandCursor);
-    m_print->setIcon(MaterialIcon::icon(kPrint, 26, AppTheme::success(), AppTheme::outline()));
-    m_print->setProperty("variant", QStringLiteral("icon"));
     connect(m_print, &QToolButton::clicked, this, [onPrint = std::move(onPrint)] { onPrint(); });
     column->addWidget(m_print, 0, Qt::AlignHCenter);
 }

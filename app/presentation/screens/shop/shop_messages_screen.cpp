@@ -11,10 +11,12 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/preview_line.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -27,30 +29,17 @@ namespace {
 
 constexpr char16_t kChatBubble = 0xE0CA;
 
-QCoro::Task<> openChat(ShopChatArgs arguments)
-{
-    co_await kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
-                                             QVariant::fromValue(arguments));
-}
-
 // A conversation's tile; a release inside it opens the chat.
-class ConversationTile : public QFrame
+class ConversationTile : public TapSurface
 {
 public:
-    explicit ConversationTile(ShopChatArgs arguments) : m_arguments(std::move(arguments))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            kit::spawn(openChat(m_arguments), "open chat");
-    }
-
-private:
-    ShopChatArgs m_arguments;
+    explicit ConversationTile(ShopChatArgs arguments)
+        : TapSurface([arguments = std::move(arguments)] {
+              kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
+                                                            QVariant::fromValue(arguments)),
+                            "open chat");
+          })
+    {}
 };
 
 QWidget *emptyView(const QString &text)

@@ -12,15 +12,18 @@
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/busy_ids.h"
 #include "presentation/screens/shared/order_card_parts.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/screens/shop/prep_time_dialog.h"
 #include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/order_status_stepper.h"
-#include "presentation/widgets/common/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
+#include "kit/navigate.h"
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -42,11 +45,6 @@ namespace {
 constexpr char16_t kFlag = 0xE153;
 constexpr char16_t kCheckCircle = 0xE86C;
 constexpr char16_t kReturn = 0xE31B;
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 // A reason typed for a refusal or a return: the trimmed text ("" when empty), or none when the
 // dialog was cancelled.
@@ -81,9 +79,14 @@ QCoro::Task<std::optional<QString>> askReason(QString title, QString confirm)
 
 OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted, std::shared_ptr<BusyIds> busy,
                      ShopController *controller, QWidget *parent)
-    : QFrame(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage)),
+    : TapSurface(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage)),
       m_highlighted(highlighted), m_busy(std::move(busy)), m_controller(controller)
 {
+    connect(this, &TapSurface::tapped, this, [this] {
+        kit::navigate(
+            kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(m_order)),
+            "order details");
+    });
     setObjectName(QStringLiteral("orderCard"));
     setAttribute(Qt::WA_StyledBackground);
     paintBackground(m_highlighted ? 1 : 0);
@@ -202,15 +205,6 @@ QString OrderCard::_fmtRemaining(qint64 seconds, const AppLocalizations &l)
     return OrderCardParts::remaining(seconds, l);
 }
 
-void OrderCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/order/details"),
-                                                      QVariant::fromValue(m_order))),
-               "order details");
-}
-
 QPushButton *OrderCard::actionButton(const QString &name, const QString &label)
 {
     auto *button = new QPushButton(label);
@@ -270,14 +264,8 @@ QHBoxLayout *OrderCard::_pendingRow(const AppLocalizations &l)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    auto *report = new QToolButton;
-    report->setObjectName(QStringLiteral("orderReport"));
+    auto *report = new IconButton(kFlag, 22, AppTheme::error(), QStringLiteral("orderReport"));
     report->setToolTip(Texts::reportOrder(l));
-    report->setIcon(MaterialIcon::icon(kFlag, 22, AppTheme::error(), AppTheme::inkFaint()));
-    report->setIconSize(QSize(22, 22));
-    report->setAutoRaise(true);
-    report->setCursor(Qt::PointingHandCursor);
-    report->setProperty("variant", QStringLiteral("icon"));
     connect(report, &QToolButton::clicked, this, [this] { kit::spawn(_reportOrder(), "order report"); });
     row->addWidget(report);
     QPushButton *reject = actionButton(QStringLiteral("orderReject"), Texts::refuseOrder(l));

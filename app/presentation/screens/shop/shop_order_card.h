@@ -2,10 +2,10 @@
 
 #include "data/models/order_model.h"
 #include "data/models/report_evidence.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QFrame>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -27,7 +27,7 @@ namespace kit {
 class Tween;
 }
 
-class OrderCard : public QFrame
+class OrderCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -47,11 +47,6 @@ public:
     // Redraws the age and the countdown for the current time.
     void tick();
 
-    // "5 min", "3h", else "day/month" of the creation time as the model holds it.
-    static QString _ago(const QDateTime &createdAt, const QDateTime &now, const AppLocalizations &l);
-    // "M:SS" under an hour, "H:MM:SS" from one hour, "Temps écoulé" when negative.
-    static QString _fmtRemaining(qint64 seconds, const AppLocalizations &l);
-
     // The lines shown (three at most).
     QList<QLabel *> lineLabels() const { return m_lines; }
     QLabel *countdownLabel() const { return m_countdown; }
@@ -62,10 +57,15 @@ public:
     static QStringList reportReasonKeys(const OrderModel &order);
     static ReportEvidence reportExtras(const OrderModel &order, bool arabic);
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
 
 private:
+    // "5 min", "3h", else "day/month" of the creation time as the model holds it.
+    static QString _ago(const QDateTime &createdAt, const QDateTime &now, const AppLocalizations &l);
+    // "M:SS" under an hour, "H:MM:SS" from one hour, "Temps écoulé" when negative.
+    static QString _fmtRemaining(qint64 seconds, const AppLocalizations &l);
+
     void paintBackground(double level);
     QWidget *_buildActions();
     QHBoxLayout *_pendingRow(const AppLocalizations &l);

@@ -20,6 +20,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
@@ -123,15 +124,9 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
 // The back header with the help mark and the scan action.
 BackHeader *ShopOrdersScreen::buildHeader(const AppLocalizations &l)
 {
-    m_scan = new QToolButton;
-    m_scan->setObjectName(QStringLiteral("ordersScan"));
+    m_scan = new IconButton(kQrScanner, 24, AppTheme::ink(), QStringLiteral("ordersScan"));
     m_scan->setToolTip(Texts::scanOrder(l));
-    m_scan->setAutoRaise(true);
     m_scan->setFixedSize(40, 40);
-    m_scan->setIconSize(QSize(24, 24));
-    m_scan->setCursor(Qt::PointingHandCursor);
-    m_scan->setIcon(MaterialIcon::icon(kQrScanner, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    m_scan->setProperty("variant", QStringLiteral("icon"));
     connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanForOrder(), "order scan"); });
     auto *actions = new QWidget;
     auto *actionRow = new QHBoxLayout(actions);

@@ -49,10 +49,6 @@ public:
     QVariant saveState() const override { return m_tab; }
     void restoreState(const QVariant &state) override { selectTab(state.toInt()); }
 
-    QCoro::Task<> _openFromNotif(QString orderId);
-    QCoro::Task<> _scanForOrder();
-    QCoro::Task<> _flashTo(QString orderId);
-
     // The orders each tab shows.
     const QList<OrderModel> &activeOrders() const { return m_active; }
     const QList<OrderModel> &periodOrders() const { return m_period; }
@@ -69,7 +65,14 @@ public:
 
     static bool isFinished(OrderStatus status);
 
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
+
 private:
+    QCoro::Task<> _openFromNotif(QString orderId);
+    QCoro::Task<> _scanForOrder();
+    QCoro::Task<> _flashTo(QString orderId);
+
     BackHeader *buildHeader(const AppLocalizations &l);
     QWidget *buildTabBar();
     QWidget *buildPeriodBox(const AppLocalizations &l);

@@ -12,11 +12,11 @@
 #include "presentation/screens/shared/busy_ids.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/screens/shared/order_details_zoom_view.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
-#include "presentation/widgets/common/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/overlay.h"

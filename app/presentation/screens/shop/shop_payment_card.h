@@ -33,18 +33,21 @@ public:
     static QColor statusColor(ProofStatus status);
     static QString statusLabel(ProofStatus status);
 
-    QCoro::Task<> _confirm();
-    // Opens the refusal dialog; its text goes as typed, none when empty.
-    QCoro::Task<> _rejectDialog();
-    QCoro::Task<> _report();
-
     QPushButton *confirmButton() const { return m_confirm; }
     QPushButton *rejectButton() const { return m_reject; }
     QPushButton *reportButton() const { return m_flag; }
     QLabel *reasonLabel() const { return m_reason; }
     NetworkImage *photo() const { return m_photo; }
 
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
+
 private:
+    QCoro::Task<> _confirm();
+    // Opens the refusal dialog; its text goes as typed, none when empty.
+    QCoro::Task<> _rejectDialog();
+    QCoro::Task<> _report();
+
     QHBoxLayout *buildHead(const AppLocalizations &l);
     QHBoxLayout *buildBank();
     void buildPendingActions(QVBoxLayout *column, const AppLocalizations &l);

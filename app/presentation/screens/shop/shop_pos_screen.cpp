@@ -9,7 +9,9 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/tap_surface.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
@@ -26,33 +28,25 @@ constexpr char16_t kLongReceipt = 0xEF6E;
 constexpr char16_t kInventory = 0xE1A1;
 constexpr int kPadding = 16;
 
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 std::function<void()> pushes(const QString &route)
 {
-    return [route] { kit::spawn(follow(kit::Router::instance().toNamed(route)), "shop hub"); };
+    return [route] { kit::navigate(kit::Router::instance().toNamed(route), "shop hub"); };
 }
 
 } // namespace
 
-HubCard::HubCard(HubItem item, QWidget *parent) : QFrame(parent), m_item(std::move(item))
+HubCard::HubCard(HubItem item, QWidget *parent) : TapSurface(parent), m_item(std::move(item))
 {
-    setCursor(Qt::PointingHandCursor);
+    connect(this, &TapSurface::tapped, this, [this] {
+        if (m_item.onTap)
+            m_item.onTap();
+    });
 }
 
 void HubCard::setLabel(const QString &label)
 {
     m_item.label = label;
     update();
-}
-
-void HubCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_item.onTap)
-        m_item.onTap();
 }
 
 void HubCard::paintEvent(QPaintEvent *event)

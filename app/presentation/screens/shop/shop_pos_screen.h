@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/widgets/common/tap_surface.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QList>
@@ -20,7 +22,7 @@ struct HubItem
 };
 
 // A hub entry's card: the icon on a tinted disc, the label under it; the whole card is a button.
-class HubCard : public QFrame
+class HubCard : public TapSurface
 {
     Q_OBJECT
 public:
@@ -30,7 +32,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     HubItem m_item;

@@ -14,16 +14,16 @@
 #include "presentation/printing/receipt_service.h"
 #include "presentation/screens/auth/change_username_sheet.h"
 #include "presentation/screens/auth/delete_account_flow.h"
+#include "presentation/screens/shared/email_status_row.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/screens/shop/shop_invite_card.h"
 #include "presentation/screens/shop/shop_profile_dialogs.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
-#include "presentation/widgets/common/email_status_row.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/made_in_tag.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/photo_picker.h"
 #include "presentation/widgets/common/section_title.h"
 #include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/toggle_switch.h"
@@ -66,13 +66,6 @@ QFrame *divider()
     line->setFixedHeight(1);
     line->setProperty("variant", QStringLiteral("divider"));
     return line;
-}
-
-QLabel *iconLabel(char16_t glyph, int size, const QColor &color)
-{
-    auto *label = new QLabel;
-    label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
-    return label;
 }
 
 QLabel *note(const QString &text)
@@ -299,7 +292,7 @@ QWidget *ShopProfileScreen::row(const QString &name, char16_t icon, const QStrin
     auto *line = new QHBoxLayout(tile);
     line->setContentsMargins(4, 10, 4, 10);
     line->setSpacing(12);
-    line->addWidget(iconLabel(icon, 22, AppTheme::inkMuted()));
+    line->addWidget(MaterialIcon::label(icon, 22, AppTheme::inkMuted()), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleLine = new QHBoxLayout;
@@ -328,7 +321,9 @@ QWidget *ShopProfileScreen::buildSettings()
     column->setSpacing(0);
     column->addWidget(divider());
     const auto forward = [] {
-        auto *arrow = iconLabel(kForward, 16, AppTheme::inkFaint());
+        // As tall as its row, the arrow centred in it.
+        auto *arrow = new QLabel;
+        arrow->setPixmap(MaterialIcon::pixmap(kForward, 16, AppTheme::inkFaint()));
         arrow->setObjectName(QStringLiteral("forwardArrow"));
         return arrow;
     };

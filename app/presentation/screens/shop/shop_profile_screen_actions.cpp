@@ -11,11 +11,11 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/screens/shop/shop_profile_dialogs.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/owner_pin_dialog.h"
-#include "presentation/widgets/common/photo_picker.h"
 #include "routes/route_arguments.h"
 
 #include "kit/guard.h"

@@ -13,6 +13,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/chip_row.h"
@@ -369,12 +370,15 @@ QCoro::Task<> ShopSellScreen::_scanAppCustomer()
     if (!self || !m_ctrl)
         co_return;
     // Held, or read alone while the clients are on their way; a code that names no client of the
-    // shop (or a text that is no customer code) is refused.
+    // shop (or a text that is no customer code) is refused, and a read that fails says why.
     std::optional<ShopCustomerModel> client;
     try {
         if (customerId)
             client = co_await m_ctrl->findClient(*customerId);
     } catch (...) {
+        if (self)
+            AppSnackbar::error(friendlyError(std::current_exception()));
+        co_return;
     }
     if (!self)
         co_return;
@@ -390,10 +394,14 @@ QCoro::Task<> ShopSellScreen::_scanProduct()
     const std::optional<QString> text = co_await CodeScanner::instance().scan();
     if (!self || !m_ctrl || !text || text->isEmpty())
         co_return;
-    // The products are read as the screen opens: a scan meanwhile waits for them.
+    // The products are read as the screen opens: a scan meanwhile waits for them. Without them
+    // the code cannot be looked up, so the failure is said rather than "not found".
     try {
         co_await m_ctrl->readHeld(ShopList::Products);
     } catch (...) {
+        if (self)
+            AppSnackbar::error(friendlyError(std::current_exception()));
+        co_return;
     }
     if (!self || !m_ctrl)
         co_return;

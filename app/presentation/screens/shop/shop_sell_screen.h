@@ -23,7 +23,8 @@ class QVBoxLayout;
 class ShopController;
 
 // "/shop/sell": a sale at the counter to an app client, an offline customer or the walk-in buyer.
-// Works on the shop controller's live lists; loads nothing itself. One class over three files:
+// Works on the shop controller's live lists, asking it to read the products and clients it shows
+// (and reading a scanned client alone while they are on their way). One class over three files:
 // this one (buyer, lines, drawing), _sheets (the pickers) and _payment (payment and saving).
 class ShopSellScreen : public QWidget
 {
@@ -32,6 +33,21 @@ public:
     explicit ShopSellScreen(QWidget *parent = nullptr);
     ~ShopSellScreen() override;
 
+    // The sale shown, kept beyond the screen.
+    PosSale &sale() const { return *m_sale; }
+    bool anonymous() const { return m_sale->anonymous(); }
+    const std::optional<OfflineCustomerModel> &offlineCustomer() const { return m_sale->offlineCustomer(); }
+    const std::optional<ShopCustomerModel> &client() const { return m_sale->client(); }
+    SalePayment mode() const { return m_sale->mode(); }
+    const QList<PosLine> &lines() const { return m_sale->lines(); }
+    bool saving() const { return m_saving; }
+    KvTextField *cashField() const { return m_cashAmount; }
+    AppButton *saveButton() const { return m_saveButton; }
+
+    // The one way tests reach the private parts below; defined by the tests that need it.
+    struct ForTests;
+
+private:
     // The sale's operations as the screen's buttons run them: a refusal for want of stock shows
     // its message, a change draws the sale again.
     void _addProduct(const ProductModel &product);
@@ -64,18 +80,6 @@ public:
     QCoro::Task<bool> _confirmCash(QString reason);
     std::optional<QString> _creditBlockText() const;
 
-    // The sale shown, kept beyond the screen.
-    PosSale &sale() const { return *m_sale; }
-    bool anonymous() const { return m_sale->anonymous(); }
-    const std::optional<OfflineCustomerModel> &offlineCustomer() const { return m_sale->offlineCustomer(); }
-    const std::optional<ShopCustomerModel> &client() const { return m_sale->client(); }
-    SalePayment mode() const { return m_sale->mode(); }
-    const QList<PosLine> &lines() const { return m_sale->lines(); }
-    bool saving() const { return m_saving; }
-    KvTextField *cashField() const { return m_cashAmount; }
-    AppButton *saveButton() const { return m_saveButton; }
-
-private:
     // None when the save stops (a question declined, a wrong part amount); else the kind and debt.
     QCoro::Task<std::optional<std::pair<SalePayment, Decimal>>> decidePayment();
     QString buyerName() const;

@@ -6,6 +6,7 @@
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -19,16 +20,11 @@ namespace {
 constexpr char16_t kChevron = 0xE5CC;
 constexpr int kBadge = 34;
 
-QCoro::Task<> push(QString route)
-{
-    co_await kit::Router::instance().toNamed(route);
-}
-
 } // namespace
 
 StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, const QString &route,
                    QWidget *parent)
-    : QFrame(parent), m_icon(icon), m_accent(accent), m_route(route)
+    : TapSurface(parent), m_icon(icon), m_accent(accent), m_route(route)
 {
     setObjectName(QStringLiteral("statsBox"));
     setAttribute(Qt::WA_StyledBackground);
@@ -41,8 +37,10 @@ StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, co
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(m_badge);
     top->addStretch(1);
+    setTappable(!m_route.isEmpty());
+    connect(this, &TapSurface::tapped, this,
+            [this] { kit::navigate(kit::Router::instance().toNamed(m_route), "statistics box"); });
     if (!m_route.isEmpty()) {
-        setCursor(Qt::PointingHandCursor);
         m_chevron = new QLabel;
         m_chevron->setObjectName(QStringLiteral("statsChevron"));
         // Forward is to the left in Arabic.
@@ -99,11 +97,4 @@ void StatsBox::paintAccent()
     // A large figure: its accent's own hue, dark enough to read on the box.
     m_value->setStyleSheet(AppStyle::text(TextSize::title, TextWeight::bold,
                                           AppTheme::shadeFor(m_accent, AppTheme::fieldFill(), 3.0)));
-}
-
-void StatsBox::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (!m_route.isEmpty() && rect().contains(event->position().toPoint()))
-        kit::spawn(push(m_route), "statistics box");
 }

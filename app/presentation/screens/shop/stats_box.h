@@ -1,7 +1,8 @@
 #pragma once
 
+#include "presentation/widgets/common/tap_surface.h"
+
 #include <QColor>
-#include <QFrame>
 #include <QString>
 
 class ClampedLabel;
@@ -10,7 +11,7 @@ class QLabel;
 // One figure of the shop's statistics: its icon in a round badge tinted with the accent, the
 // value in large bold accent type and the label under it (two lines at most). A box with a route
 // shows a chevron and opens that route, without argument, when tapped.
-class StatsBox : public QFrame
+class StatsBox : public TapSurface
 {
     Q_OBJECT
 public:
@@ -24,9 +25,6 @@ public:
     QColor accent() const { return m_accent; }
     QString route() const { return m_route; }
     QLabel *chevron() const { return m_chevron; }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void paintAccent();

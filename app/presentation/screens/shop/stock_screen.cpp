@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/product_filter_bar.h"
 #include "presentation/widgets/common/progress_spinner.h"
@@ -24,6 +25,7 @@
 #include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/lazy_list.h"
+#include "kit/navigate.h"
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -43,11 +45,6 @@ namespace {
 constexpr char16_t kRemoveShoppingCart = 0xE928;
 constexpr char16_t kAdd = 0xE145;
 constexpr int kAddSize = 56;
-
-QCoro::Task<> open(QString route, QVariant argument = {})
-{
-    co_await kit::Router::instance().toNamed(route, argument);
-}
 
 } // namespace
 
@@ -78,8 +75,9 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
     m_add->setIconSize(QSize(28, 28));
     m_add->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }")
                              .arg(AppTheme::accent().name()));
-    connect(m_add, &QPushButton::clicked, this,
-            [] { kit::spawn(open(QStringLiteral("/shop/stock/add")), "add product"); });
+    connect(m_add, &QPushButton::clicked, this, [] {
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/stock/add")), "add product");
+    });
 
     m_body->installEventFilter(this);
     m_nav = new ShopBottomNav;
@@ -104,15 +102,9 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
 // The back header with the help mark and the out-of-stock button and its badge.
 BackHeader *ShopStockScreen::buildHeader(const AppLocalizations &l)
 {
-    m_outButton = new QToolButton;
-    m_outButton->setObjectName(QStringLiteral("stockOutButton"));
+    m_outButton = new IconButton(kRemoveShoppingCart, 24, AppTheme::ink(), QStringLiteral("stockOutButton"));
     m_outButton->setToolTip(Texts::outOfStockProducts(l));
-    m_outButton->setAutoRaise(true);
     m_outButton->setFixedSize(40, 40);
-    m_outButton->setIconSize(QSize(24, 24));
-    m_outButton->setCursor(Qt::PointingHandCursor);
-    m_outButton->setIcon(MaterialIcon::icon(kRemoveShoppingCart, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    m_outButton->setProperty("variant", QStringLiteral("icon"));
     connect(m_outButton, &QToolButton::clicked, this,
             [this] { kit::spawn(openOutOfStock(), "out of stock"); });
     m_badge = new QLabel(m_outButton);
@@ -206,7 +198,9 @@ QWidget *ShopStockScreen::buildRow(int row)
 {
     auto *tile = new StockProductTile(m_shown.at(row), m_nameLanguage);
     connect(tile, &StockProductTile::editRequested, this, [](const ProductModel &product) {
-        kit::spawn(open(QStringLiteral("/shop/stock/edit"), QVariant::fromValue(product)), "edit product");
+        kit::navigate(
+            kit::Router::instance().toNamed(QStringLiteral("/shop/stock/edit"), QVariant::fromValue(product)),
+            "edit product");
     });
     connect(tile, &StockProductTile::deleteRequested, this,
             [this](const ProductModel &product) { kit::spawn(confirmDelete(product), "delete product"); });

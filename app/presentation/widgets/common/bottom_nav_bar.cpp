@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
@@ -21,11 +22,6 @@ namespace {
 constexpr int kIconSize = 24;
 constexpr int kLabelGap = 3;
 constexpr int kTopPadding = 9;
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 QColor navGrey()
 {
@@ -98,7 +94,7 @@ void BottomNavBar::tap(int index)
 {
     if (index == m_current)
         return;
-    kit::spawn(follow(kit::Router::instance().offNamed(m_entries[index].route)), "bottom bar");
+    kit::navigate(kit::Router::instance().offNamed(m_entries[index].route), "bottom bar");
 }
 
 void BottomNavBar::paintEvent(QPaintEvent *event)

@@ -22,5 +22,10 @@ IconButton::IconButton(char16_t glyph, int pixelSize, const QColor &colour, cons
 
 void IconButton::setGlyph(char16_t glyph, const QColor &colour)
 {
-    setIcon(MaterialIcon::icon(glyph, m_pixelSize, colour, AppTheme::inkFaint()));
+    setGlyph(glyph, colour, AppTheme::inkFaint());
+}
+
+void IconButton::setGlyph(char16_t glyph, const QColor &colour, const QColor &disabled)
+{
+    setIcon(MaterialIcon::icon(glyph, m_pixelSize, colour, disabled));
 }

@@ -14,6 +14,8 @@ public:
                QWidget *parent = nullptr);
 
     void setGlyph(char16_t glyph, const QColor &colour);
+    // The same with a colour of its own when disabled.
+    void setGlyph(char16_t glyph, const QColor &colour, const QColor &disabled);
 
 private:
     int m_pixelSize;

@@ -85,10 +85,10 @@ QPixmap pixmap(char16_t glyph, int size, const QColor &color, qreal devicePixelR
     return *drawn.insert(key, draw(glyph, size, color, devicePixelRatio, mirrored));
 }
 
-QLabel *label(char16_t glyph, int size, const QColor &color)
+QLabel *label(char16_t glyph, int size, const QColor &color, bool mirrored)
 {
     auto *sign = new QLabel;
-    sign->setPixmap(pixmap(glyph, size, color));
+    sign->setPixmap(pixmap(glyph, size, color, 2.0, mirrored));
     sign->setFixedSize(size, size);
     sign->setProperty("glyph", int(glyph));
     sign->setStyleSheet(QStringLiteral("background: transparent;"));

@@ -36,8 +36,9 @@ QPixmap pixmap(char16_t glyph, int size, const QColor &color, qreal devicePixelR
                bool mirrored = false);
 
 // A label showing `glyph` (its code in the property "glyph"), for a sign inside a line of text
-// where an emoji would need a font the system may lack.
-QLabel *label(char16_t glyph, int size, const QColor &color);
+// where an emoji would need a font the system may lack; `mirrored` flips it (forward arrows right
+// to left).
+QLabel *label(char16_t glyph, int size, const QColor &color, bool mirrored = false);
 
 // An icon whose disabled look uses `disabled`.
 QIcon icon(char16_t glyph, int size, const QColor &normal, const QColor &disabled);

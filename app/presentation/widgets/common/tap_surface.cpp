@@ -24,9 +24,19 @@ void TapSurface::tap()
         m_onTap();
 }
 
+void TapSurface::setTappable(bool tappable)
+{
+    m_tappable = tappable;
+    if (tappable)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    setFocusPolicy(tappable ? Qt::TabFocus : Qt::NoFocus);
+}
+
 void TapSurface::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    if (m_tappable && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         event->accept();
         tap();
         return;
@@ -36,6 +46,8 @@ void TapSurface::mouseReleaseEvent(QMouseEvent *event)
 
 void TapSurface::keyPressEvent(QKeyEvent *event)
 {
+    if (!m_tappable)
+        return QFrame::keyPressEvent(event);
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -15,6 +15,9 @@ public:
     explicit TapSurface(std::function<void()> onTap, QWidget *parent = nullptr);
 
     void tap();
+    // A surface that leads nowhere shows no hand, takes no focus and lets clicks and keys pass on.
+    void setTappable(bool tappable);
+    bool isTappable() const { return m_tappable; }
 
 signals:
     void tapped();
@@ -29,4 +32,5 @@ protected:
 private:
     std::function<void()> m_onTap;
     bool m_keyboardFocus = false;
+    bool m_tappable = true;
 };

@@ -50,15 +50,6 @@ QString termsCardStyle()
              AppStyle::font(TextSize::note, TextWeight::bold), AppStyle::font(TextSize::body));
 }
 
-QLabel *iconLabel(char16_t glyph, int size, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
-    label->setFixedSize(size, size);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
-
 QCoro::Task<> openPage(QString address)
 {
     const QUrl url(address, QUrl::StrictMode);
@@ -134,8 +125,9 @@ TermsConsentSheet::TermsConsentSheet(QWidget *parent) : QWidget(parent)
 // The gavel, the title and the explanation.
 void TermsConsentSheet::buildIntro(QWidget *card, QVBoxLayout *layout)
 {
-    layout->addWidget(iconLabel(MaterialIcon::gavel, 40, AppTheme::accentStrong(), card), 0,
-                      Qt::AlignHCenter);
+    QLabel *gavel = MaterialIcon::label(MaterialIcon::gavel, 40, AppTheme::accentStrong());
+    gavel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(gavel, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
 
     auto *title = new QLabel(Texts::termsAcceptance(), card);
@@ -199,11 +191,15 @@ QPushButton *TermsConsentSheet::linkRow(char16_t icon, const QString &label, con
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(10);
     const QColor green = AppTheme::accentStrong();
-    layout->addWidget(iconLabel(icon, 22, green, row));
+    QLabel *sign = MaterialIcon::label(icon, 22, green);
+    sign->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(sign);
     auto *text = new QLabel(label, row);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(text, 1);
-    layout->addWidget(iconLabel(MaterialIcon::openInNew, 18, green, row));
+    QLabel *opens = MaterialIcon::label(MaterialIcon::openInNew, 18, green);
+    opens->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(opens);
     connect(row, &QPushButton::clicked, this, [address] { kit::spawn(openPage(address), "terms page"); });
     return row;
 }

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/notification_bell.h"
+#include "presentation/screens/shared/notification_bell.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
@@ -6,6 +6,7 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/navigate.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -17,23 +18,15 @@ constexpr char16_t kBell = 0xE7F5;
 constexpr int kSize = 44;
 constexpr int kBellBadge = 16;
 
-QCoro::Task<> openNotifications()
-{
-    co_await kit::Router::instance().toNamed(QStringLiteral("/notifications"));
-}
-
 } // namespace
 
 NotificationBell::NotificationBell(QWidget *parent)
-    : QToolButton(parent), m_controller(NotificationController::to())
+    : IconButton(kBell, 24, AppTheme::ink(), QStringLiteral("notificationBell"), parent),
+      m_controller(NotificationController::to())
 {
-    setObjectName(QStringLiteral("notificationBell"));
-    setAutoRaise(true);
-    setCursor(Qt::PointingHandCursor);
-    setIconSize(QSize(24, 24));
-    setIcon(MaterialIcon::icon(kBell, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    setProperty("variant", QStringLiteral("icon"));
-    connect(this, &QToolButton::clicked, this, [] { kit::spawn(openNotifications(), "notifications"); });
+    connect(this, &QToolButton::clicked, this, [] {
+        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/notifications")), "notifications");
+    });
     // None while signed out: the bell then shows no count.
     if (m_controller)
         m_controller->items.subscribe(this, [this] { refresh(); });
@@ -64,7 +57,7 @@ void NotificationBell::refresh()
 
 void NotificationBell::paintEvent(QPaintEvent *event)
 {
-    QToolButton::paintEvent(event);
+    IconButton::paintEvent(event);
     if (m_badge.isEmpty())
         return;
     QPainter painter(this);

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/email_verify_reminder.h"
+#include "presentation/screens/shared/email_verify_reminder.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
@@ -6,6 +6,7 @@
 #include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/auth/auth_navigation.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "routes/route_arguments.h"
 
@@ -57,13 +58,7 @@ EmailVerifyReminder::EmailVerifyReminder(QWidget *parent)
     m_action->setCursor(Qt::PointingHandCursor);
     connect(m_action, &QPushButton::clicked, this, &EmailVerifyReminder::openEmailScreen);
     row->addWidget(m_action, 0, Qt::AlignVCenter);
-    m_close = new QToolButton(m_card);
-    m_close->setObjectName(u"emailReminderClose"_s);
-    m_close->setAutoRaise(true);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setIcon(MaterialIcon::icon(kCloseIcon, 16, AppTheme::inkFaint(), AppTheme::inkFaint()));
-    m_close->setIconSize(QSize(16, 16));
-    m_close->setProperty("variant", QStringLiteral("icon"));
+    m_close = new IconButton(kCloseIcon, 16, AppTheme::inkFaint(), u"emailReminderClose"_s, m_card);
     connect(m_close, &QToolButton::clicked, this, [this] {
         closedFlag = true;
         rebuild();
@@ -102,8 +97,8 @@ void EmailVerifyReminder::rebuild()
             AppTheme::emailBannerFill(color).name(QColor::HexArgb),
             AppTheme::emailReminderBorder(color).name(QColor::HexArgb)));
     m_icon->setPixmap(MaterialIcon::pixmap(kUnreadIcon, 20, color));
-    m_action->setStyleSheet(
-        u"color: %1; font-weight: 600;"_s.arg(AppTheme::textOnTint(color, AppTheme::emailBannerFill(color).alphaF()).name()));
+    m_action->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(
+        AppTheme::textOnTint(color, AppTheme::emailBannerFill(color).alphaF()).name()));
     if (m_add) {
         m_message->setText(Texts::addEmailReminder(l));
         m_action->setText(Texts::add(l));

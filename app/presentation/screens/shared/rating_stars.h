@@ -1,8 +1,9 @@
 #pragma once
 
+#include "presentation/widgets/common/tap_surface.h"
+
 #include <QCoroTask>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
@@ -10,7 +11,7 @@ class StarRow;
 
 // The average rating of one thing ("order", "shop" or "customer"), loaded on creation. With a
 // dialog title the row carries a pencil and opens the rating dialog on a tap, then reloads.
-class RatingStars : public QWidget
+class RatingStars : public TapSurface
 {
     Q_OBJECT
 public:
@@ -21,12 +22,10 @@ public:
     bool isEditable() const { return m_editTitle.has_value(); }
 
     QCoro::Task<> load();
-    QCoro::Task<> _openDialog();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QCoro::Task<> _openDialog();
+
     QString m_type;
     QString m_targetId;
     std::optional<QString> m_editTitle;

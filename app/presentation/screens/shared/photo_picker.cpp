@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/screens/shared/photo_picker.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
@@ -6,6 +6,7 @@
 #include "presentation/controllers/session/session.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include <kit/guard.h>
 #include <kit/overlay.h>
@@ -79,12 +80,16 @@ protected:
 
 PhotoPicker::PhotoPicker(const QString &file, const QString &url, OnPicked onPicked, int size,
                          QWidget *parent)
-    : QWidget(parent), m_url(url), m_onPicked(std::move(onPicked)), m_size(size),
+    : TapSurface(parent), m_url(url), m_onPicked(std::move(onPicked)), m_size(size),
       m_fallbackGlyph(MaterialIcon::personOutline), m_network(new NetworkImage(this))
 {
     setFixedSize(size, size);
-    setCursor(Qt::PointingHandCursor);
+    // A click takes the focus too, as a field's would.
     setFocusPolicy(Qt::StrongFocus);
+    connect(this, &TapSurface::tapped, this, [this] {
+        if (!m_picking)
+            kit::spawn(pick(), "photo pick");
+    });
     const int inner = size - 2 * borderWidth;
     m_network->setGeometry(borderWidth, borderWidth, inner, inner);
     m_network->setCornerRadius(inner / 2.0);
@@ -158,24 +163,6 @@ void PhotoPicker::paintEvent(QPaintEvent *)
     } else if (m_url.isEmpty()) {
         MaterialIcon::paint(painter, m_fallbackGlyph, QRectF(rect()), m_size / 2, AppTheme::inkFaint());
     }
-}
-
-void PhotoPicker::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !m_picking)
-        kit::spawn(pick(), "photo pick");
-    QWidget::mouseReleaseEvent(event);
-}
-
-void PhotoPicker::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !m_picking) {
-        kit::spawn(pick(), "photo pick");
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<std::optional<bool>> PhotoPicker::chooseSource()

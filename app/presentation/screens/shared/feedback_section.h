@@ -38,10 +38,10 @@ public:
     static constexpr int dailyLimit = 3;
     static constexpr int maxLength = 1000;
 
+private:
     QCoro::Task<> _pickImage();
     QCoro::Task<> _submit();
 
-private:
     QCoro::Task<> readCount();
     void capLength();
     void refresh();

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/conversation_block_gate.h"
+#include "presentation/screens/shared/conversation_block_gate.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/rating_dialog.h"
+#include "presentation/screens/shared/rating_dialog.h"
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -7,6 +7,7 @@
 #include "l10n/texts_shared.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/star_row.h"
 
@@ -72,11 +73,10 @@ RatingDialog::RatingDialog(const QString &title, QString type, QString id, Summa
         row->setSpacing(0);
         row->addStretch(1);
         for (int k = 1; k <= 5; ++k) {
-            auto *star = new QToolButton;
-            star->setAutoRaise(true);
-            star->setCursor(Qt::PointingHandCursor);
-            star->setIconSize(QSize(kChooserStar, kChooserStar));
-            star->setObjectName(QStringLiteral("ratingStar%1").arg(k));
+            auto *star = new IconButton(kStarBorder, kChooserStar, StarRow::starColor(),
+                                        QStringLiteral("ratingStar%1").arg(k));
+            // The tap target of a raised tool button around the star.
+            star->setFixedSize(kChooserStar + 8, kChooserStar + 7);
             connect(star, &QToolButton::clicked, this, [this, k] { choose(k); });
             m_stars.append(star);
             row->addWidget(star);
@@ -127,8 +127,7 @@ void RatingDialog::_send()
         return;
     setSending(true);
     // The send outlives the dialog: closing it meanwhile does not cancel the rating.
-    kit::spawn(sendRating(kit::Guard(this), m_type, m_id, m_chosen, m_arabic, m_onDone),
-               "rating");
+    kit::spawn(sendRating(kit::Guard(this), m_type, m_id, m_chosen, m_arabic, m_onDone), "rating");
 }
 
 QCoro::Task<> RatingDialog::sendRating(kit::Guard<RatingDialog> dialog, QString type, QString id, int stars,

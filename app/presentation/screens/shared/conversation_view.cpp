@@ -1,9 +1,9 @@
-#include "presentation/widgets/common/conversation_view.h"
+#include "presentation/screens/shared/conversation_view.h"
 
 #include "core/theme/app_theme.h"
+#include "presentation/screens/shared/conversation_block_gate.h"
 #include "presentation/screens/shared/order_details_zoom_view.h"
 #include "presentation/widgets/common/back_header.h"
-#include "presentation/widgets/common/conversation_block_gate.h"
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/email_status_row.h"
+#include "presentation/screens/shared/email_status_row.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
@@ -119,8 +119,8 @@ void EmailStatusRow::refresh()
                 AppTheme::emailBannerFill(color).name(QColor::HexArgb),
                 AppTheme::emailBannerBorder(color).name(QColor::HexArgb)));
     m_icon->setPixmap(MaterialIcon::pixmap(unverified ? kErrorIcon : kUnreadIcon, 22, color));
-    m_action->setStyleSheet(
-        u"color: %1; font-weight: 600;"_s.arg(AppTheme::textOnTint(color, AppTheme::emailBannerFill(color).alphaF()).name()));
+    m_action->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(
+        AppTheme::textOnTint(color, AppTheme::emailBannerFill(color).alphaF()).name()));
     if (unverified) {
         m_message->setText(Texts::emailNotVerifiedWithAddress(l).arg(address));
         m_action->setText(Texts::verify(l));

@@ -41,9 +41,10 @@ public:
     const QList<QToolButton *> &starButtons() const { return m_stars; }
 
     void choose(int stars);
-    void _send();
 
 private:
+    void _send();
+
     static QCoro::Task<> sendRating(kit::Guard<RatingDialog> dialog, QString type, QString id, int stars,
                                     bool arabic, std::function<void()> onDone);
     void setSending(bool sending);

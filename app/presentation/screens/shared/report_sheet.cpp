@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/report_sheet.h"
+#include "presentation/screens/shared/report_sheet.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"

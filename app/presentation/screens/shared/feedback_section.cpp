@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/feedback_section.h"
+#include "presentation/screens/shared/feedback_section.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"

@@ -1,10 +1,11 @@
-#include "presentation/widgets/common/rating_stars.h"
+#include "presentation/screens/shared/rating_stars.h"
 
 #include "core/theme/app_theme.h"
 #include "presentation/controllers/session/session.h"
+#include "presentation/screens/shared/rating_dialog.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/rating_dialog.h"
 #include "presentation/widgets/common/star_row.h"
+#include "presentation/widgets/common/tap_surface.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
@@ -22,7 +23,7 @@ constexpr char16_t kEditOutline = 0xE3C9; // edit (the icon font has no outlined
 
 RatingStars::RatingStars(QString type, QString targetId, double size, std::optional<QString> editTitle,
                          QWidget *parent)
-    : QWidget(parent), m_type(std::move(type)), m_targetId(std::move(targetId)),
+    : TapSurface(parent), m_type(std::move(type)), m_targetId(std::move(targetId)),
       m_editTitle(std::move(editTitle)), m_row(new StarRow(0, size, 0, true))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -36,8 +37,9 @@ RatingStars::RatingStars(QString type, QString targetId, double size, std::optio
         pencil->setPixmap(MaterialIcon::pixmap(kEditOutline, pencilSize, AppTheme::inkFaint()));
         pencil->setFixedSize(pencilSize, pencilSize);
         layout->addWidget(pencil);
-        setCursor(Qt::PointingHandCursor);
     }
+    setTappable(m_editTitle.has_value());
+    connect(this, &TapSurface::tapped, this, [this] { kit::spawn(_openDialog(), "rating dialog"); });
     kit::spawn(load(), "rating stars");
 }
 
@@ -67,11 +69,4 @@ QCoro::Task<> RatingStars::_openDialog()
         if (self)
             kit::spawn(self->load(), "rating stars");
     });
-}
-
-void RatingStars::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_editTitle && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        kit::spawn(_openDialog(), "rating dialog");
-    QWidget::mouseReleaseEvent(event);
 }

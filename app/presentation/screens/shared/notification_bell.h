@@ -1,13 +1,14 @@
 #pragma once
 
+#include "presentation/widgets/common/icon_button.h"
+
 #include <QPointer>
-#include <QToolButton>
 
 class NotificationController;
 
 // The bell of the shop's dashboard and the customer's home: opens "/notifications"; a red badge
 // over its top corner counts the unread notifications (1-9, then "9+").
-class NotificationBell : public QToolButton
+class NotificationBell : public IconButton
 {
     Q_OBJECT
 public:

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "presentation/widgets/common/tap_surface.h"
+
 #include <QCoroTask>
 #include <QImage>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -13,7 +14,7 @@ class NetworkImage;
 // person outline, with a camera badge. A tap asks "Camera" or "Gallery", picks an image through
 // StorageService and hands the file to the form; it uploads and stores nothing itself. Every
 // pick failure is silent.
-class PhotoPicker : public QWidget
+class PhotoPicker : public TapSurface
 {
     Q_OBJECT
 public:
@@ -41,8 +42,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QCoro::Task<> pick();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "data/failure.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+class AuthController;
+
+// The signed-in account's settings that the owner's PIN guards: e-mail notices, the staff PIN, the
+// bank accounts and signing out everywhere. Part of the account controller, which keeps their
+// entry points; each answers none on success, else the failure, and shows nothing itself (the
+// sheets that ask for the PIN say it under the field).
+class AccountSettings
+{
+public:
+    explicit AccountSettings(AuthController &account);
+
+    QCoro::Task<std::optional<Failure>> setEmailNotifications(bool enabled);
+    // The other devices first, then this one.
+    QCoro::Task<std::optional<Failure>> logoutEverywhere(QString ownerPin);
+    QCoro::Task<std::optional<Failure>> setStaffPin(QString ownerPin, QString staffPin);
+    QCoro::Task<std::optional<Failure>> clearStaffPin(QString ownerPin);
+    // `accounts`: bank key -> account number.
+    QCoro::Task<std::optional<Failure>> setBankAccounts(QMap<QString, QString> accounts, QString ownerPin);
+
+private:
+    // Runs one operation, then (when `reload`) reads the profile again: none on success, the failure
+    // otherwise.
+    QCoro::Task<std::optional<Failure>> run(QCoro::Task<> operation, bool reload);
+
+    AuthController &m_account;
+};
