@@ -7,7 +7,7 @@
 #include "app_harness.h"
 
 #include "core/utils/bidi.h"
-#include "data/models/product_query.h"
+#include "presentation/lists/product_query.h"
 #include "presentation/screens/customer/cart_screen_add_product_sheet.h"
 #include "presentation/screens/shop/clients_screen.h"
 #include "presentation/screens/shop/loss_form_dialog.h"

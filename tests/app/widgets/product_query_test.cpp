@@ -1,4 +1,4 @@
-#include "data/models/product_query.h"
+#include "presentation/lists/product_query.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/product_filter_bar.h"
 #include "widget_test_support.h"
@@ -128,6 +128,25 @@ TEST(ProductQuery, FiltersAndSortsAsTheTableSays)
     }
     EXPECT_EQ(input, copy) << "the given list is never changed";
     EXPECT_TRUE(ProductQuery().apply({}, QStringLiteral("fr")).isEmpty());
+}
+
+TEST(ProductQuery, AvailableOnlyLeavesOutWhatCannotBeOrdered)
+{
+    QList<ProductModel> input;
+    for (const ProductModel &product : catalogue()) {
+        ProductModel::Fields f = product.fields();
+        f.isAvailable = f.id != QStringLiteral("sugar");
+        input.append(ProductModel(f));
+    }
+    ProductQuery query;
+    EXPECT_EQ(ids(query.apply(input, QStringLiteral("fr"))),
+              (QStringList{"banana", "rice", "pineapple", "milk", "sugar"}))
+        << "every list but the customer's keeps them";
+    query.availableOnly = true;
+    EXPECT_EQ(ids(query.apply(input, QStringLiteral("fr"))),
+              (QStringList{"banana", "rice", "pineapple", "milk"}));
+    query.text = QStringLiteral("SUCRE");
+    EXPECT_TRUE(query.apply(input, QStringLiteral("fr")).isEmpty());
 }
 
 class ProductFilterBarTest : public ::testing::Test

@@ -73,28 +73,14 @@ void CustomerCart::_reconcileCartWithCatalog()
 {
     if (!cartShopId || !activeShop() || activeShop()->id() != *cartShopId || cart().isEmpty())
         return;
-    QList<CartItem> lines;
-    bool changed = false;
-    for (const CartItem &line : cart()) {
-        const std::optional<ProductModel> product = liveProduct(line.product().id());
-        if (!product || product->stock() <= 0) {
-            changed = true;
-            continue;
-        }
-        // Capped to the stock as it is, not rounded to the step.
-        const Decimal quantity = product->stock() < line.quantity() ? product->stock() : line.quantity();
-        const Decimal unitPrice = product->effectivePrice();
-        const ProductModel &old = line.product();
-        if (quantity != line.quantity() || unitPrice != line.chosenUnitPrice() ||
-            product->nameAr() != old.nameAr() || product->nameFr() != old.nameFr() ||
-            product->photoUrl() != old.photoUrl())
-            changed = true;
-        lines.append(CartItem(*product, quantity, line.chosenUnitType(), unitPrice));
-    }
-    // Any other change (stock above the quantity, the credit ban) keeps the old snapshots.
-    if (!changed)
-        return;
-    cart = std::move(lines);
+    CartLines lines(cart());
+    if (lines.reconcile(catalog()))
+        setLines(lines);
+}
+
+void CustomerCart::setLines(const CartLines &lines)
+{
+    cart.update([&](QList<CartItem> &held) { held = lines.lines(); });
     saveCart();
 }
 
@@ -114,70 +100,76 @@ std::optional<ShopCustomerModel> CustomerCart::activeMembership() const
     return m_context.memberships->creditForShop(activeShop()->id());
 }
 
+CartLines::Book CustomerCart::book() const
+{
+    return {activeMembership(), kit::Clock::current().now()};
+}
+
 bool CustomerCart::canBuyOnDebt() const
 {
-    const std::optional<ShopCustomerModel> membership = activeMembership();
-    if (!membership)
-        return false;
-    return membership->creditEnabled() && !membership->creditExpired(kit::Clock::current().now());
+    return CartLines::canBuyOnDebt(book());
 }
 
 bool CustomerCart::cartHasDebtBannedItem() const
 {
-    for (const CartItem &line : cart()) {
-        if (line.product().debtBanned())
-            return true;
-    }
-    return false;
+    return CartLines(cart()).hasDebtBanned();
 }
 
 bool CustomerCart::cartPartialAllowed() const
 {
-    const std::optional<ShopCustomerModel> membership = activeMembership();
-    if (!membership || !membership->creditEnabled())
-        return false;
-    if (membership->creditExpired(kit::Clock::current().now()) || cartHasDebtBannedItem())
-        return false;
-    return m_context.memberships->creditRemainingFor(activeShop()->id()) > 0;
+    return CartLines(cart()).partialAllowed(book());
 }
 
 std::optional<Refusal> CustomerCart::cartDebtBlockReason() const
 {
-    const std::optional<ShopCustomerModel> membership = activeMembership();
-    if (!membership || !membership->creditEnabled())
-        return Refusal::CreditNotAllowed;
-    if (membership->creditExpired(kit::Clock::current().now()))
-        return Refusal::CreditExpired;
-    if (cartHasDebtBannedItem())
-        return Refusal::DebtBanned;
-    // A total equal to the room left still passes.
-    if (cartTotal() > m_context.memberships->creditRemainingFor(activeShop()->id()))
-        return Refusal::CreditLimit;
-    return std::nullopt;
+    return CartLines(cart()).debtBlock(book());
 }
 
 void CustomerCart::addToCart(const ProductModel &product, Decimal quantity, std::optional<Decimal> unitPrice,
                              std::optional<QString> unitType)
 {
-    const QString chosenUnit = unitType.value_or(product.unitType());
-    cart.update([&](QList<CartItem> &lines) {
-        for (CartItem &line : lines) {
-            // The steppers send the new quantity: it replaces, and the line keeps its price.
-            if (line.product().id() == product.id() && line.chosenUnitType() == chosenUnit) {
-                line.setQuantity(quantity);
-                return;
-            }
-        }
-        lines.append(CartItem(product, quantity, chosenUnit, unitPrice));
-    });
-    saveCart();
+    CartLines lines(cart());
+    lines.put(product, quantity, unitPrice, std::move(unitType));
+    setLines(lines);
+}
+
+CartLines::Availability CustomerCart::availability(const CartItem &line) const
+{
+    return CartLines::availability(line, liveProduct(line.product().id()));
+}
+
+std::optional<ProductModel> CustomerCart::plus(const CartItem &line)
+{
+    const std::optional<ProductModel> live = liveProduct(line.product().id());
+    CartLines lines(cart());
+    if (!lines.plus(line, live))
+        return live.value_or(line.product());
+    setLines(lines);
+    return std::nullopt;
+}
+
+void CustomerCart::minus(const CartItem &line)
+{
+    CartLines lines(cart());
+    if (lines.minus(line))
+        setLines(lines);
+}
+
+std::optional<ProductModel> CustomerCart::addOne(const ProductModel &product)
+{
+    const ProductModel live = liveProduct(product.id()).value_or(product);
+    CartLines lines(cart());
+    if (!lines.addOne(live))
+        return live;
+    setLines(lines);
+    return std::nullopt;
 }
 
 void CustomerCart::removeCartLine(const CartItem &line)
 {
-    QList<CartItem> lines = cart();
-    lines.removeIf([&](const CartItem &l) { return l.isSameLine(line); });
-    cart = std::move(lines);
+    CartLines lines(cart());
+    lines.remove(line);
+    cart = lines.lines();
     saveCart();
 }
 
@@ -197,10 +189,7 @@ void CustomerCart::clearCart()
 
 Decimal CustomerCart::cartTotal() const
 {
-    Decimal total;
-    for (const CartItem &line : cart())
-        total += line.subtotal();
-    return total;
+    return CartLines(cart()).total();
 }
 
 std::optional<QString> CustomerCart::_cartKey() const
@@ -270,15 +259,7 @@ QCoro::Task<> CustomerCart::_loadCart()
 
 QList<OrderLine> CustomerCart::orderLines() const
 {
-    QList<OrderLine> lines;
-    for (const CartItem &item : cart()) {
-        OrderLine line =
-            OrderLine::of(item.product(), item.quantity(), item.chosenUnitPrice(), item.chosenUnitType());
-        // A line partly at a kept price counts both parts, each rounded as the backend stores it.
-        line.subtotal = item.subtotal();
-        lines.append(line);
-    }
-    return lines;
+    return CartLines(cart()).orderLines();
 }
 
 QString CustomerCart::cartFingerprint() const

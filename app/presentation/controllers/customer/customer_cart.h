@@ -3,6 +3,7 @@
 #include "data/repositories/stock_repository.h"
 #include "presentation/controllers/common/owned_repository.h"
 #include "presentation/controllers/customer/cart_item.h"
+#include "presentation/controllers/customer/cart_lines.h"
 #include "presentation/controllers/customer/customer_area.h"
 
 #include "core/utils/decimal.h"
@@ -38,6 +39,16 @@ public:
                    std::optional<Decimal> unitPrice = std::nullopt,
                    std::optional<QString> unitType = std::nullopt);
     void removeCartLine(const CartItem &line);
+    // The line as it stands against the live catalogue.
+    CartLines::Availability availability(const CartItem &line) const;
+    // One step more on the line; past the stock, nothing changes and the product whose stock
+    // stopped it is answered.
+    std::optional<ProductModel> plus(const CartItem &line);
+    // One step less, never below one step.
+    void minus(const CartItem &line);
+    // One more of the product in its own unit at the live price, else a new line of one; past the
+    // stock, nothing changes and the live product is answered.
+    std::optional<ProductModel> addOne(const ProductModel &product);
     void setCartNote(const QString &note);
     void clearCart();
     Decimal cartTotal() const;
@@ -66,6 +77,9 @@ private:
     QCoro::Task<> _loadCart();
 
     std::optional<ShopCustomerModel> activeMembership() const;
+    CartLines::Book book() const;
+    // The lines kept and stored, with one notification.
+    void setLines(const CartLines &lines);
 
     // Built once over the controller's client.
     OwnedRepository<StockRepository> m_stockRepo;

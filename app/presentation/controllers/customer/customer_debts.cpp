@@ -1,6 +1,7 @@
 // Debts with the memberships' balances, the shops' debt requests, and the customer's payment
 // proofs.
 #include "presentation/controllers/customer/customer_debts.h"
+#include "presentation/controllers/customer/membership_book.h"
 
 #include "presentation/controllers/customer/customer_memberships.h"
 #include "presentation/controllers/customer/customer_orders.h"
@@ -80,6 +81,11 @@ QCoro::Task<Decimal> CustomerDebts::getDebtBalance(QString shopId)
 {
     CreditBooksRepository books(client());
     co_return co_await books.debtBalance(shopId, _customerId());
+}
+
+QCoro::Task<bool> CustomerDebts::mayLeave(QString shopId)
+{
+    co_return MembershipBook::mayLeave(co_await getDebtBalance(std::move(shopId)));
 }
 
 QCoro::Task<> CustomerDebts::loadMyPayments()

@@ -31,6 +31,9 @@ public:
     QCoro::Task<> loadDebtRequests();
     QCoro::Task<> respondDebtRequest(DebtRequestModel request, bool approve);
     QCoro::Task<Decimal> getDebtBalance(QString shopId);
+    // Whether the customer may leave the shop: nothing owed, by the balance read fresh from the
+    // backend (a list loaded earlier may be stale). A failed read throws.
+    QCoro::Task<bool> mayLeave(QString shopId);
     QCoro::Task<> loadMyPayments();
     // With the form's request key (see RequestKey), a repeat answers the first proof.
     QCoro::Task<> submitPaymentProof(QString bank, QString bankPhone, std::optional<QString> orderId,

@@ -13,6 +13,8 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/auth/account_language.h"
+#include "presentation/controllers/customer/cart_lines.h"
+#include "presentation/controllers/customer/customer_cart.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/cart_screen_add_product_sheet.h"
@@ -37,8 +39,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
@@ -90,6 +90,33 @@ QPushButton *kindRow(const QString &name, char16_t glyph, const QColor &ink, con
     QObject::connect(row, &QPushButton::clicked, row,
                      [row, kind] { kit::Overlay::close(row, salePaymentName(kind)); });
     return row;
+}
+
+QString stockLeftMsg(const ProductModel &product, const AppLocalizations &l)
+{
+    return Texts::onlyLeftOf(l).arg(formatQty(product.unitType(), l, product.stock()),
+                                    Bidi::isolate(product.localName(l.localeName())));
+}
+
+// The warning a line shows against the live catalogue, if any.
+std::optional<QString> availabilityWarning(const CustomerCart &cart, const CartItem &line,
+                                           const AppLocalizations &l)
+{
+    switch (cart.availability(line)) {
+    case CartLines::Availability::Available:
+        return std::nullopt;
+    case CartLines::Availability::Gone:
+        return Texts::productNoLongerAvailable(l);
+    case CartLines::Availability::OverStock: {
+        const ProductModel live = cart.liveProduct(line.product().id()).value_or(line.product());
+        return Texts::onlyLeftAdjustQuantity(l).arg(formatQty(live.unitType(), l, live.stock()));
+    }
+    case CartLines::Availability::PriceChanged: {
+        const ProductModel live = cart.liveProduct(line.product().id()).value_or(line.product());
+        return Texts::priceChanged(l).arg(Fmt::exactMoney(live.effectivePrice()));
+    }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -231,51 +258,6 @@ bool CustomerCartScreen::isShowingEmpty() const
     return m_body->currentWidget() == m_empty;
 }
 
-std::optional<QString> CustomerCartScreen::_availabilityWarning(const CustomerController &c,
-                                                                const CartItem &line,
-                                                                const AppLocalizations &l)
-{
-    const std::optional<ProductModel> live = c.liveProduct(line.product().id());
-    if (!live)
-        return Texts::productNoLongerAvailable(l);
-    if (line.quantity() > live->stock()) {
-        const QString q = formatQty(live->unitType(), l, live->stock());
-        return Texts::onlyLeftAdjustQuantity(l).arg(q);
-    }
-    const Decimal change = live->effectivePrice() - line.chosenUnitPrice();
-    if (change > 0.001_dec || -change > 0.001_dec)
-        return Texts::priceChanged(l).arg(Fmt::exactMoney(live->effectivePrice()));
-    return std::nullopt;
-}
-
-QString CustomerCartScreen::_stockLeftMsg(const ProductModel &product, const AppLocalizations &l)
-{
-    return Texts::onlyLeftOf(l).arg(formatQty(product.unitType(), l, product.stock()),
-                                    Bidi::isolate(product.localName(l.localeName())));
-}
-
-void CustomerCartScreen::_incCartItem(CustomerController &c, const CartItem &line, const AppLocalizations &l)
-{
-    const Decimal step = line.product().qtyStep();
-    const ProductModel reference = c.liveProduct(line.product().id()).value_or(line.product());
-    const Decimal quantity = line.quantity() + step;
-    if (reference.stock() < quantity) {
-        AppSnackbar::error(_stockLeftMsg(reference, l));
-        return;
-    }
-    c.addToCart(reference, quantity, reference.effectivePrice(), line.chosenUnitType());
-}
-
-void CustomerCartScreen::_decCartItem(CustomerController &c, const CartItem &line)
-{
-    const Decimal step = line.product().qtyStep();
-    const Decimal less = line.quantity() - step;
-    if (less < step)
-        return;
-    const Decimal quantity = less;
-    c.addToCart(line.product(), quantity, line.chosenUnitPrice(), line.chosenUnitType());
-}
-
 void CustomerCartScreen::rebuild()
 {
     if (!m_controller)
@@ -322,14 +304,16 @@ void CustomerCartScreen::rebuild()
     m_lines->addWidget(add, 0, Qt::AlignLeading);
     const QString language = AccountLanguage::code();
     for (const CartItem &line : cart) {
-        auto *card = new CartLineCard(line, language, _availabilityWarning(*m_controller, line, l));
+        auto *card = new CartLineCard(line, language, availabilityWarning(m_controller->cartArea(), line, l));
         connect(card, &CartLineCard::incRequested, this, [this, line] {
-            if (m_controller)
-                _incCartItem(*m_controller, line, AppLocalizations::current());
+            if (!m_controller)
+                return;
+            if (const std::optional<ProductModel> full = m_controller->cartArea().plus(line))
+                AppSnackbar::error(stockLeftMsg(*full, AppLocalizations::current()));
         });
         connect(card, &CartLineCard::decRequested, this, [this, line] {
             if (m_controller)
-                _decCartItem(*m_controller, line);
+                m_controller->cartArea().minus(line);
         });
         connect(card, &CartLineCard::removeRequested, this, [this, line] {
             if (m_controller)
@@ -435,19 +419,10 @@ QCoro::Task<> CustomerCartScreen::_showAddProduct()
             return;
         const AppLocalizations &l = AppLocalizations::current();
         // A line of the product in its own unit gains one: the quantity chosen before is kept.
-        Decimal quantity = 1_dec;
-        for (const CartItem &line : m_controller->cart()) {
-            if (line.product().id() == product.id() && line.chosenUnitType() == product.unitType()) {
-                quantity = line.quantity() + 1_dec;
-                break;
-            }
-        }
-        const ProductModel live = m_controller->liveProduct(product.id()).value_or(product);
-        if (quantity > live.stock()) {
-            AppSnackbar::error(_stockLeftMsg(live, l));
+        if (const std::optional<ProductModel> full = m_controller->cartArea().addOne(product)) {
+            AppSnackbar::error(stockLeftMsg(*full, l));
             return;
         }
-        m_controller->addToCart(live, quantity, live.effectivePrice(), live.unitType());
         AppSnackbar::success(Texts::addedToCart(l));
     });
     co_await kit::Overlay::instance().bottomSheet(sheet);

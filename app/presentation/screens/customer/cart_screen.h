@@ -38,13 +38,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The texts and rules of the cart, shared by its line cards and its sheets.
-    static std::optional<QString> _availabilityWarning(const CustomerController &c, const CartItem &line,
-                                                       const AppLocalizations &l);
-    static QString _stockLeftMsg(const ProductModel &product, const AppLocalizations &l);
-    static void _incCartItem(CustomerController &c, const CartItem &line, const AppLocalizations &l);
-    static void _decCartItem(CustomerController &c, const CartItem &line);
-
     // The empty page, and the page with the lines over the note, total and main button.
     QWidget *buildEmpty(const AppLocalizations &l);
     QWidget *buildContent(const AppLocalizations &l);

@@ -4,9 +4,9 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "core/utils/input_sanitizer.h"
-#include "core/utils/list_search.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
+#include "presentation/lists/product_query.h"
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
@@ -18,8 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -107,18 +105,10 @@ CartAddProductSheet::CartAddProductSheet(QList<ProductModel> catalog, QString pr
 QList<ProductModel> CartAddProductSheet::shown(const QList<ProductModel> &catalog, const QString &search,
                                                const QString &profileLanguage)
 {
-    const ProductSearch wanted(search);
-    QList<ProductModel> products;
-    for (const ProductModel &product : catalog) {
-        if (!product.isAvailable())
-            continue;
-        if (wanted.matches(product.nameAr(), product.nameFr(), product.barcode().value_or(QString())))
-            products.append(product);
-    }
-    std::stable_sort(products.begin(), products.end(), [&](const ProductModel &a, const ProductModel &b) {
-        return a.localName(profileLanguage) < b.localName(profileLanguage);
-    });
-    return products;
+    ProductQuery query;
+    query.text = search;
+    query.availableOnly = true;
+    return query.apply(catalog, profileLanguage);
 }
 
 void CartAddProductSheet::refill()

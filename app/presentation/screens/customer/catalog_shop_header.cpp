@@ -9,6 +9,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/customer/membership_book.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/screens/shared/rating_stars.h"
@@ -140,7 +141,7 @@ void CatalogShopHeader::buildFigures(const std::optional<ShopCustomerModel> &mem
     m_accepted = addRow(QStringLiteral("headerAccepted"), Texts::acceptedOrders(l),
                         QString::number(m_controller->acceptedOrdersForShop(id)), AppTheme::ink());
     m_debt = addRow(QStringLiteral("headerDebt"), Texts::totalDebt(l), Fmt::wholeMoney(m_balance),
-                    m_balance > 0 ? AppTheme::error() : AppTheme::success());
+                    MembershipBook::owesAny(m_balance) ? AppTheme::error() : AppTheme::success());
     if (m_creditEnabled) {
         m_limit = addRow(QStringLiteral("headerLimit"), Texts::debtCeiling(l),
                          Fmt::wholeMoney(membership->creditLimit()), AppTheme::ink());
@@ -160,7 +161,7 @@ void CatalogShopHeader::buildFigures(const std::optional<ShopCustomerModel> &mem
 
 void CatalogShopHeader::buildActions(const AppLocalizations &l)
 {
-    if (m_creditEnabled && m_balance > 0) {
+    if (m_creditEnabled && MembershipBook::owesAny(m_balance)) {
         m_pay = fullButton(QStringLiteral("headerPay"), kPaymentIcon, false);
         m_pay->setText(Texts::settleDebt(l));
         connect(m_pay, &QPushButton::clicked, this, [this] {
@@ -176,7 +177,7 @@ void CatalogShopHeader::buildActions(const AppLocalizations &l)
     if (m_creditEnabled) {
         m_credit = fullButton(QStringLiteral("headerCloseCredit"), MaterialIcon::lock, true);
         m_credit->setText(Texts::closeBook(l));
-        m_credit->setEnabled(m_balance <= 0);
+        m_credit->setEnabled(!MembershipBook::owesAny(m_balance));
         connect(m_credit, &QPushButton::clicked, this,
                 [this] { kit::spawn(_closeCreditBook(), "close credit"); });
     } else {
@@ -237,7 +238,7 @@ QCoro::Task<> CatalogShopHeader::_closeCreditBook()
     if (!self)
         co_return;
     m_busy = false;
-    m_credit->setEnabled(m_balance <= 0);
+    m_credit->setEnabled(!MembershipBook::owesAny(m_balance));
 }
 
 QCoro::Task<> CatalogShopHeader::_requestCreditBook()

@@ -9,6 +9,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/customer/membership_book.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
@@ -260,7 +261,7 @@ void CustomerDebtsScreen::fillOutstanding(const QList<ShopDebt> &rows)
     QList<ShopDebt> owing;
     Decimal total;
     for (const ShopDebt &row : rows) {
-        if (row.balance > 0) {
+        if (MembershipBook::owesAny(row.balance)) {
             owing.append(row);
             total += row.balance;
         }
@@ -295,7 +296,7 @@ void CustomerDebtsScreen::fillSettled(const QList<ShopDebt> &rows)
     QVBoxLayout *column = m_columns[1];
     int shown = 0;
     for (const ShopDebt &row : rows) {
-        if (row.balance <= 0 && row.repaid > 0) {
+        if (!MembershipBook::owesAny(row.balance) && row.repaid > 0) {
             total += row.repaid;
             column->addWidget(shopCard(row, true));
             ++shown;

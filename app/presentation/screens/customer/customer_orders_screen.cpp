@@ -9,6 +9,7 @@
 #include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/lists/order_lists.h"
 #include "presentation/printing/print_report.h"
 #include "presentation/printing/receipt_service.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
@@ -126,11 +127,7 @@ void CustomerOrdersScreen::selectTab(int index)
 
 void CustomerOrdersScreen::rebuildActive()
 {
-    m_active.clear();
-    for (const OrderModel &order : m_controller->myOrders()) {
-        if (!order.isHistory())
-            m_active.append(order);
-    }
+    m_active = OrderLists::active(m_controller->myOrders());
     m_activeList->setRowCount(int(m_active.size()));
 }
 
@@ -142,7 +139,7 @@ void CustomerOrdersScreen::setRange(const std::optional<DateRange> &range)
 
 void CustomerOrdersScreen::rebuildHistory()
 {
-    m_history = OrdersScreenParts::inRange(m_controller->orderHistory(), m_range);
+    m_history = OrderLists::inPeriod(m_controller->orderHistory(), m_range);
     m_historyList->setRowCount(int(m_history.size()));
 }
 

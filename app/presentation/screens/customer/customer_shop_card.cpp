@@ -113,21 +113,24 @@ CustomerShopCard::CustomerShopCard(State state, QWidget *parent)
     column->addWidget(m_journal);
 }
 
+MembershipBook CustomerShopCard::book() const
+{
+    return MembershipBook(m_state.membership, kit::Clock::current().now());
+}
+
 Decimal CustomerShopCard::balance() const
 {
-    return m_state.membership ? m_state.membership->debtBalance().value_or(Decimal()) : Decimal();
+    return book().balance();
 }
 
 bool CustomerShopCard::creditOn() const
 {
-    return m_state.membership && m_state.membership->creditEnabled();
+    return book().creditOn();
 }
 
 bool CustomerShopCard::hasCreditSection() const
 {
-    if (m_state.offer || m_state.requestPending)
-        return true;
-    return m_state.membership && (creditOn() || balance() > 0);
+    return book().showsSection(m_state.offer.has_value(), m_state.requestPending);
 }
 
 QWidget *CustomerShopCard::buildHeader()
@@ -188,20 +191,21 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
     divider->setProperty("variant", QStringLiteral("divider"));
     column->addWidget(divider);
 
-    const Decimal owed = balance();
+    const MembershipBook rules = book();
+    const Decimal owed = rules.balance();
     auto *balanceRow = new QHBoxLayout;
     balanceRow->addWidget(text(Texts::debtBook(l), TextSize::body, TextWeight::medium, AppTheme::ink()), 1);
     m_balance = text(Fmt::wholeMoney(owed), TextSize::label, TextWeight::bold,
-                     owed > 0 ? AppTheme::error() : AppTheme::success());
+                     rules.owes() ? AppTheme::error() : AppTheme::success());
     m_balance->setObjectName(QStringLiteral("shopBalance"));
     m_balance->setWordWrap(false);
     m_balance->setLayoutDirection(Qt::LeftToRight);
     balanceRow->addWidget(m_balance);
     column->addLayout(balanceRow);
 
-    const bool credit = creditOn();
+    const bool credit = rules.creditOn();
     if (credit && m_state.membership->creditExpiry()) {
-        const bool expired = m_state.membership->creditExpired(kit::Clock::current().now());
+        const bool expired = rules.expired();
         QString line =
             Texts::creditExpiryDate(l) + QStringLiteral(": ") + Fmt::day(*m_state.membership->creditExpiry());
         if (expired)
@@ -211,10 +215,9 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
         m_expiry->setObjectName(QStringLiteral("shopExpiry"));
         column->addWidget(m_expiry);
     }
-    const Decimal limit = credit ? m_state.membership->creditLimit() : Decimal();
-    if (credit && limit > 0) {
-        const bool reached = owed >= limit;
-        QString line = Texts::creditLimit(l) + QStringLiteral(": ") + Fmt::wholeMoney(limit);
+    if (const std::optional<Decimal> limit = rules.limit()) {
+        const bool reached = rules.limitReached();
+        QString line = Texts::creditLimit(l) + QStringLiteral(": ") + Fmt::wholeMoney(*limit);
         if (reached)
             line += Texts::ceilingExceededSuffix(l);
         m_limit = text(line, TextSize::note, TextWeight::regular,
@@ -222,7 +225,7 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
         m_limit->setObjectName(QStringLiteral("shopLimit"));
         column->addWidget(m_limit);
     }
-    if (owed > 0) {
+    if (rules.owes()) {
         m_pay = fullButton(QStringLiteral("shopPayButton"), Texts::pay(l), kPaymentIcon, false);
         connect(m_pay, &QPushButton::clicked, this, [this, owed] { emit payRequested(owed); });
         column->addWidget(m_pay);
@@ -230,7 +233,7 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
     if (credit) {
         m_close =
             fullButton(QStringLiteral("shopCloseBookButton"), Texts::closeBook(l), MaterialIcon::lock, true);
-        m_close->setEnabled(owed <= 0 && !m_state.busy.contains(QStringLiteral("close")));
+        m_close->setEnabled(rules.mayClose() && !m_state.busy.contains(QStringLiteral("close")));
         connect(m_close, &QPushButton::clicked, this, &CustomerShopCard::closeRequested);
         column->addWidget(m_close);
     } else {

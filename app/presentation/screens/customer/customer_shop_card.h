@@ -3,6 +3,7 @@
 #include "data/models/credit_offer_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
+#include "presentation/controllers/customer/membership_book.h"
 #include "presentation/widgets/common/tap_surface.h"
 
 #include <QSet>
@@ -61,6 +62,7 @@ signals:
     void offerAnswered(const QString &requestId, bool accept);
 
 private:
+    MembershipBook book() const;
     QWidget *buildHeader();
     void buildCreditSection(class QVBoxLayout *column);
     QWidget *buildOfferBanner();

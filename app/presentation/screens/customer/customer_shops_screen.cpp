@@ -7,6 +7,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/customer/customer_debts.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_shop_card.h"
@@ -291,9 +292,9 @@ QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
             self->setBusy(shopId, QStringLiteral("leave"), false);
     };
     const AppLocalizations &l = AppLocalizations::current();
-    Decimal balance;
+    bool mayLeave = false;
     try {
-        balance = co_await controller->getDebtBalance(shopId);
+        mayLeave = co_await controller->debtsArea().mayLeave(shopId);
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
         done();
@@ -303,7 +304,7 @@ QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
         done();
         co_return;
     }
-    if (balance > 0) {
+    if (!mayLeave) {
         AppSnackbar::error(Texts::cannotLeaveWithDebt(l));
         done();
         co_return;

@@ -98,17 +98,6 @@ QWidget *OrdersScreenParts::historyColumn(DateRangeFilter *filter, QWidget *unde
     return history;
 }
 
-QList<OrderModel> OrdersScreenParts::inRange(const QList<OrderModel> &orders,
-                                             const std::optional<DateRange> &range)
-{
-    QList<OrderModel> kept;
-    for (const OrderModel &order : orders) {
-        if (dateInRange(order.createdAt(), range))
-            kept.append(order);
-    }
-    return kept;
-}
-
 kit::ClockTimer *OrdersScreenParts::startTicker(QWidget *screen, std::function<void()> onTick)
 {
     kit::ClockTimer *ticker = kit::Clock::current().createTimer(screen);

@@ -48,7 +48,6 @@ public:
     // The history tab: the date filter, an optional piece under it, and the list, pulled to reload.
     static QWidget *historyColumn(DateRangeFilter *filter, QWidget *underFilter, kit::LazyList *list,
                                   std::function<QCoro::Task<>()> reload);
-    static QList<OrderModel> inRange(const QList<OrderModel> &orders, const std::optional<DateRange> &range);
 
     // A one-second ticker on the kit clock, parented to (and ending with) `screen`.
     static kit::ClockTimer *startTicker(QWidget *screen, std::function<void()> onTick);

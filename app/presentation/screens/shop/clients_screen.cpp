@@ -5,12 +5,12 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
-#include "core/utils/list_search.h"
 #include "data/models/customer_code.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/lists/people_query.h"
 #include "presentation/screens/shop/clients_add_dialog.h"
 #include "presentation/screens/shop/clients_app_card.h"
 #include "presentation/screens/shop/clients_offline_card.h"
@@ -316,12 +316,7 @@ void ShopClientsScreen::rebuildClients()
 {
     // Searched as the point of sale's buyer sheets: folded words over the name and the phone, so a
     // desk without a camera finds the client as readily as by the code.
-    const PeopleSearch search(m_appSearch->text());
-    QList<ShopCustomerModel> shown;
-    for (const ShopCustomerModel &client : m_controller->clients()) {
-        if (search.matches(client.name().value_or(QString()), client.phone().value_or(QString())))
-            shown.append(client);
-    }
+    QList<ShopCustomerModel> shown = PeopleQuery{m_appSearch->text()}.clients(m_controller->clients());
     // A reload of a non-empty list keeps its cards; the spinner is only for a first load.
     const bool waiting = m_controller->loadingClients() && m_controller->clients().isEmpty();
     m_spinner->setVisible(waiting);
@@ -344,12 +339,7 @@ void ShopClientsScreen::rebuildClients()
 
 void ShopClientsScreen::rebuildOffline()
 {
-    const PeopleSearch search(m_offlineSearch->text());
-    m_shownOffline.clear();
-    for (const OfflineCustomerModel &customer : m_controller->offlineCustomers()) {
-        if (search.matches(customer.name(), customer.phone().value_or(QString())))
-            m_shownOffline.append(customer);
-    }
+    m_shownOffline = PeopleQuery{m_offlineSearch->text()}.offline(m_controller->offlineCustomers());
     m_offlineList->setRowCount(int(m_shownOffline.size()));
 }
 

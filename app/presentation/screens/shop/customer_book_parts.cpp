@@ -130,7 +130,7 @@ void CustomerBookParts::showBalance(QLabel *label, Decimal balance)
 {
     label->setText(Fmt::wholeMoney(balance));
     label->setStyleSheet(QStringLiteral("color: %1; %2")
-                             .arg((balance > 0 ? AppTheme::error() : AppTheme::success()).name(),
+                             .arg((BookRules::owes(balance) ? AppTheme::error() : AppTheme::success()).name(),
                                   AppStyle::font(TextSize::heading, TextWeight::heavy)));
 }
 
@@ -228,47 +228,52 @@ QString CustomerBookParts::successText()
 
 QString CustomerBookParts::validateBook(Decimal limit, const std::optional<QDate> &expiry)
 {
-    const AppLocalizations &l = AppLocalizations::current();
-    if (limit <= 0)
-        return Texts::enterValidDebtCeiling(l);
-    if (!expiry || *expiry < CustomerDialogs::tomorrow())
-        return Texts::chooseExpiryDate(l);
-    return {};
+    return refusalText(BookRules::bookTerms(limit, expiry, CustomerDialogs::tomorrow()), false);
 }
 
 QString CustomerBookParts::entryRefusal(bool deduct, Decimal balance, bool creditEnabled)
 {
-    const AppLocalizations &l = AppLocalizations::current();
-    if (deduct && balance <= 0)
-        return Texts::noDebtToDeduct(l);
-    if (!deduct && !creditEnabled)
-        return Texts::enableBookFirst(l);
-    return {};
+    return refusalText(BookRules::entry(deduct, balance, creditEnabled), false);
 }
 
 QString CustomerBookParts::amountRefusal(bool deduct, Decimal amount, Decimal balance,
                                          std::optional<Decimal> limit)
 {
-    const AppLocalizations &l = AppLocalizations::current();
-    if (deduct && amount > balance)
-        return Texts::amountExceedsDebt(l);
-    if (!deduct && limit && balance + amount > *limit)
-        return Texts::creditLimitExceeded(l);
-    return {};
+    return refusalText(BookRules::amount(deduct, amount, balance, limit), false);
 }
 
 QString CustomerBookParts::closeRefusal(Decimal balance)
 {
-    if (balance <= 0)
-        return {};
-    return Texts::cannotCloseBookWithDebt(AppLocalizations::current());
+    return refusalText(BookRules::close(balance), false);
 }
 
 QString CustomerBookParts::removeRefusal(Decimal balance)
 {
-    if (balance <= 0)
+    return refusalText(BookRules::close(balance), true);
+}
+
+QString CustomerBookParts::refusalText(BookRules::Refusal refusal, bool removing)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    switch (refusal) {
+    case BookRules::Refusal::None:
         return {};
-    return Texts::cannotRemoveIndebtedCustomer(AppLocalizations::current());
+    case BookRules::Refusal::NoLimit:
+        return Texts::enterValidDebtCeiling(l);
+    case BookRules::Refusal::NoExpiry:
+        return Texts::chooseExpiryDate(l);
+    case BookRules::Refusal::NothingDue:
+        return Texts::noDebtToDeduct(l);
+    case BookRules::Refusal::AboveDue:
+        return Texts::amountExceedsDebt(l);
+    case BookRules::Refusal::BookClosed:
+        return Texts::enableBookFirst(l);
+    case BookRules::Refusal::AboveLimit:
+        return Texts::creditLimitExceeded(l);
+    case BookRules::Refusal::StillOwes:
+        return removing ? Texts::cannotRemoveIndebtedCustomer(l) : Texts::cannotCloseBookWithDebt(l);
+    }
+    return {};
 }
 
 QCoro::Task<bool> CustomerBookParts::confirmRemove()

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/utils/decimal.h"
+#include "presentation/controllers/shop/book_rules.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -98,6 +99,8 @@ public:
     // Refused while a debt is due.
     static QString closeRefusal(Decimal balance);
     static QString removeRefusal(Decimal balance);
+    // The text of a book rule's refusal (removing the customer or closing the book when it owes).
+    static QString refusalText(BookRules::Refusal refusal, bool removing);
     static QCoro::Task<bool> confirmRemove();
 
     // One write with the page busy: `setBusy(true)` first, `setBusy(false)` after unless the page

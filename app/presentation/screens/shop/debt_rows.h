@@ -5,6 +5,7 @@
 #include "data/models/offline_customer_model.h"
 #include "data/models/payment_proof_model.h"
 #include "data/models/shop_customer_model.h"
+#include "presentation/controllers/shop/book_rules.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -32,7 +33,7 @@ struct DebtRow
     QString route;
     QVariant argument;
 
-    bool inDebt() const { return balance > 0; }
+    bool inDebt() const { return BookRules::owes(balance); }
 };
 
 // A customer of the debts screen by its place in the lists it was read from, with its figures:
@@ -47,7 +48,7 @@ struct DebtEntry
     Decimal repaid;
     bool settled = false;
 
-    bool inDebt() const { return balance > 0; }
+    bool inDebt() const { return BookRules::owes(balance); }
 };
 
 // The rows and lists of the debts screen, from the controller's lists and the raw ledgers.

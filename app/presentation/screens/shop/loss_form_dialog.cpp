@@ -4,12 +4,12 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
-#include "core/utils/list_search.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/lists/product_query.h"
 #include "presentation/screens/shop/pos_rows_model.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/decimal_field.h"
@@ -87,16 +87,9 @@ QString LossFormDialog::reasonLabel(const QString &reason)
 QList<ProductModel> LossFormDialog::sheetProducts(const QList<ProductModel> &products, const QString &search,
                                                   const QString &language)
 {
-    const ProductSearch wanted(search);
-    QList<ProductModel> kept;
-    for (const ProductModel &product : products) {
-        if (wanted.matches(product.nameAr(), product.nameFr(), product.barcode().value_or(QString())))
-            kept.append(product);
-    }
-    std::stable_sort(kept.begin(), kept.end(), [&](const ProductModel &a, const ProductModel &b) {
-        return a.localName(language) < b.localName(language);
-    });
-    return kept;
+    ProductQuery query;
+    query.text = search;
+    return query.apply(products, language);
 }
 
 LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral("loss"), parent)

@@ -11,6 +11,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/lists/order_lists.h"
 #include "presentation/screens/shared/busy_ids.h"
 #include "presentation/screens/shared/orders_screen_parts.h"
 #include "presentation/screens/shop/shop_back_button.h"
@@ -188,12 +189,6 @@ QWidget *ShopOrdersScreen::buildPeriodBox(const AppLocalizations &l)
 
 ShopOrdersScreen::~ShopOrdersScreen() = default;
 
-bool ShopOrdersScreen::isFinished(OrderStatus status)
-{
-    return status == OrderStatus::Completed || status == OrderStatus::Cancelled ||
-           status == OrderStatus::Withdrawn;
-}
-
 void ShopOrdersScreen::selectTab(int index)
 {
     // The history is read when it is first shown, from its first page and for every date.
@@ -209,12 +204,7 @@ void ShopOrdersScreen::selectTab(int index)
 
 void ShopOrdersScreen::rebuildActive()
 {
-    QList<OrderModel> active;
-    for (const OrderModel &order : m_controller->orders()) {
-        if (!isFinished(order.orderStatus()))
-            active.append(order);
-    }
-    const QList<OrderModel> before = std::exchange(m_active, std::move(active));
+    const QList<OrderModel> before = std::exchange(m_active, OrderLists::active(m_controller->orders()));
     kit::showRows(m_activeList, before, m_active);
     const bool waiting = m_controller->loadingOrders() && m_controller->orders().isEmpty();
     m_activeSpinner->setVisible(waiting);
@@ -233,7 +223,7 @@ void ShopOrdersScreen::setRange(const std::optional<DateRange> &range)
 void ShopOrdersScreen::rebuildHistory()
 {
     const QList<OrderModel> before =
-        std::exchange(m_period, OrdersScreenParts::inRange(m_controller->orderHistory(), m_range));
+        std::exchange(m_period, OrderLists::inPeriod(m_controller->orderHistory(), m_range));
     kit::showRows(m_historyList, before, m_period);
     showTotal();
 }
@@ -311,7 +301,7 @@ QCoro::Task<> ShopOrdersScreen::_scanForOrder()
         AppSnackbar::info(Texts::orderNoLongerExists(AppLocalizations::current()));
         co_return;
     }
-    if (isFinished(found->orderStatus())) {
+    if (found->isHistory()) {
         selectTab(1);
         co_await OrdersScreenParts::openDetails(*found);
         co_return;

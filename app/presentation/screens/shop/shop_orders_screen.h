@@ -63,8 +63,6 @@ public:
     kit::ClockTimer *ticker() const { return m_ticker; }
     OrderCard *cardOf(const QString &orderId) const;
 
-    static bool isFinished(OrderStatus status);
-
     // The one way tests reach the private parts below; defined by the tests that need it.
     struct ForTests;
 

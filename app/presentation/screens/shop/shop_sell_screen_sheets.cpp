@@ -2,12 +2,13 @@
 // the matches when shown, never built one by one, so a shop with thousands opens the sheet at once.
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
+#include "presentation/lists/people_query.h"
+#include "presentation/lists/product_query.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/input_sanitizer.h"
-#include "core/utils/list_search.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -69,64 +70,29 @@ void fitHeight(QListView *list, int rows)
 
 } // namespace
 
+// The buyer sheets list people by name, the product sheet products by their name in the language
+// shown; the filters are the ones every list of such rows uses.
 QList<OfflineCustomerModel> ShopSellScreen::_offlineMatches(const QString &query) const
 {
-    QList<OfflineCustomerModel> matches;
     if (!m_ctrl)
-        return matches;
-    const PeopleSearch search(query);
-    // Sorted as pointers: the records themselves are moved once, not at every swap.
-    QList<const OfflineCustomerModel *> kept;
-    for (const OfflineCustomerModel &customer : m_ctrl->offlineCustomers()) {
-        if (search.matches(customer.name(), customer.phone().value_or(QString())))
-            kept.append(&customer);
-    }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const auto *a, const auto *b) { return a->name() < b->name(); });
-    matches.reserve(kept.size());
-    for (const OfflineCustomerModel *customer : std::as_const(kept))
-        matches.append(*customer);
-    return matches;
+        return {};
+    return PeopleQuery{query, PeopleQuery::Order::ByName}.offline(m_ctrl->offlineCustomers());
 }
 
 QList<ShopCustomerModel> ShopSellScreen::_clientMatches(const QString &query) const
 {
-    QList<ShopCustomerModel> matches;
     if (!m_ctrl)
-        return matches;
-    const PeopleSearch search(query);
-    QList<std::pair<QString, const ShopCustomerModel *>> kept;
-    for (const ShopCustomerModel &client : m_ctrl->clients()) {
-        const QString name = client.name().value_or(QString());
-        if (search.matches(name, client.phone().value_or(QString())))
-            kept.append({name, &client});
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    matches.reserve(kept.size());
-    for (const auto &[name, client] : std::as_const(kept))
-        matches.append(*client);
-    return matches;
+        return {};
+    return PeopleQuery{query, PeopleQuery::Order::ByName}.clients(m_ctrl->clients());
 }
 
 QList<ProductModel> ShopSellScreen::_productMatches(const QString &query) const
 {
-    QList<ProductModel> matches;
     if (!m_ctrl)
-        return matches;
-    const ProductSearch search(query);
-    const QString lang = language();
-    // Each name once, not at every comparison of the sort.
-    QList<std::pair<QString, const ProductModel *>> keyed;
-    for (const ProductModel &product : m_ctrl->products()) {
-        if (search.matches(product.nameAr(), product.nameFr(), product.barcode().value_or(QString())))
-            keyed.append({product.localName(lang), &product});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    matches.reserve(keyed.size());
-    for (const auto &[name, product] : keyed)
-        matches.append(*product);
-    return matches;
+        return {};
+    ProductQuery products;
+    products.text = query;
+    return products.apply(m_ctrl->products(), language());
 }
 
 QWidget *ShopSellScreen::sheet(const QString &title, const QString &hint, QWidget *list, QWidget *footer)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/product_model.h"
-#include "data/models/product_query.h"
+#include "presentation/lists/product_query.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/models/product_query.h"
+#include "presentation/lists/product_query.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "data/models/product_query.h"
+#include "presentation/lists/product_query.h"
 
 #include "core/utils/list_search.h"
 
@@ -18,8 +18,7 @@ bool codeUnitsLess(QStringView a, QStringView b)
 
 // Sorts by a key computed once per product, not once per comparison (a name is built anew each
 // time it is asked for), moving each product once.
-template<typename Key, typename Less>
-void sortByKey(QList<ProductModel> &rows, Key key, Less less)
+template<typename Key, typename Less> void sortByKey(QList<ProductModel> &rows, Key key, Less less)
 {
     using KeyType = decltype(key(std::declval<const ProductModel &>()));
     std::vector<std::pair<KeyType, qsizetype>> keyed;
@@ -45,6 +44,8 @@ QList<ProductModel> ProductQuery::apply(const QList<ProductModel> &products,
     result.reserve(products.size());
     for (const ProductModel &product : products) {
         if (!search.matches(product.nameAr(), product.nameFr(), product.barcode().value_or(QString())))
+            continue;
+        if (availableOnly && !product.isAvailable())
             continue;
         if (unitType && product.unitType() != *unitType)
             continue;

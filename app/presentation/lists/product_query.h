@@ -7,8 +7,9 @@
 
 #include <optional>
 
-// The search, filters and order a product list is shown with; owned by its screen and edited in
-// place by ProductFilterBar.
+// The search, filters and order a product list is shown with, the same for every screen and sheet
+// that lists products (the catalogue, the stock, the cart's and the point of sale's pickers, the
+// loss form); owned by its screen and edited in place by ProductFilterBar where there is one.
 class ProductQuery
 {
 public:
@@ -22,6 +23,8 @@ public:
     std::optional<QString> unitType;
     // true: only products that may be bought on credit; false: only those barred from it.
     std::optional<bool> creditOk;
+    // Products marked unavailable left out (the customer cannot order them).
+    bool availableOnly = false;
     // sortByName, sortPriceAsc or sortPriceDesc; any other value sorts by name.
     QString sort = sortByName;
 
