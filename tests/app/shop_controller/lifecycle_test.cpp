@@ -131,6 +131,30 @@ TEST_F(ShopControllerTest, OperationsFailBeforeSendingWhenNobodyIsSignedIn)
     }
 }
 
+TEST_F(ShopControllerTest, AControllerSpeaksOnlyForTheShopItWasBuiltFor)
+{
+    su(QStringLiteral("update shops set shop_name = 'Beta' where id = '{B}'"));
+    ShopController forA(testsupport::appClient(), shopA.id);
+    // The same client now signed in as another shop: nothing of that shop reaches A's controller.
+    servicetest::await(client->auth().setSession(shopB.refreshToken));
+    for (auto load : {&ShopController::loadShop, &ShopController::loadProducts, &ShopController::loadOrders,
+                      &ShopController::loadBankNumbers}) {
+        try {
+            servicetest::await((forA.*load)());
+            ADD_FAILURE() << "a load ran for another shop";
+        } catch (const supabase::AuthException &refused) {
+            EXPECT_EQ(refused.code, QStringLiteral("session_missing"));
+        }
+    }
+    EXPECT_FALSE(forA.shop().has_value());
+    EXPECT_TRUE(forA.products().isEmpty());
+    // Built for B, the controller reads B.
+    ShopController forB(testsupport::appClient(), shopB.id);
+    servicetest::await(forB.loadShop());
+    ASSERT_TRUE(forB.shop().has_value());
+    EXPECT_EQ(forB.shop()->shopName(), QStringLiteral("Beta"));
+}
+
 TEST_F(ShopControllerTest, AControllerGivenNoClientNeverFallsBackToTheProcesssOne)
 {
     // Signed in, and the process has a client: only the one given counts.
