@@ -226,6 +226,19 @@ MembershipsRepository::shopClientsLastSeen(QString shopId)
     co_return seen;
 }
 
+QCoro::Task<QHash<QString, std::optional<QDateTime>>>
+MembershipsRepository::shopClientsSeenSince(QDateTime since)
+{
+    const QJsonValue rows = co_await m_client->rpc(u"shop_clients_seen_since"_s,
+                                                   {{u"p_since"_s, backend_values::isoLocal(since)}});
+    QHash<QString, std::optional<QDateTime>> seen;
+    for (const QJsonValue &value : rows.toArray()) {
+        const JsonReader r(value.toObject(), "client presence");
+        seen.insert(r.text("customer_id"), r.optTimestamp("last_seen"));
+    }
+    co_return seen;
+}
+
 LiveTable MembershipsRepository::shopClientsFeed(const QString &shopId)
 {
     return {u"shop-clients-"_s + shopId, kShopCustomersTable, u"*"_s, u"shop_id=eq."_s + shopId};

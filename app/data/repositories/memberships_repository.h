@@ -63,6 +63,8 @@ public:
     // The last sight of each active member's customer (none when never seen), by customer id: the
     // presence alone, without the figures.
     QCoro::Task<QHash<QString, std::optional<QDateTime>>> shopClientsLastSeen(QString shopId);
+    // The same for the signed-in shop's active clients seen at `since` or later, and those alone.
+    QCoro::Task<QHash<QString, std::optional<QDateTime>>> shopClientsSeenSince(QDateTime since);
 
     static LiveTable shopClientsFeed(const QString &shopId);
     static LiveTable myMembershipsFeed(const QString &customerId);

@@ -437,3 +437,46 @@ TEST_F(LiveCounters, ActiveClientsJoinedInEachSpanInTheSpansOrder)
 }
 
 } // namespace
+
+// The clients list's quick read of sightings: the asking shop's active clients seen at the time
+// asked or later, and those alone; never another shop's clients, one who left, or an older one.
+TEST_F(LiveCounters, RecentSightingsAreTheShopsOwnActiveClientsSeenSince)
+{
+    su(withClients("update users set last_seen = case id "
+                   "when '{C1}' then now() - interval '30 seconds' "
+                   "when '{C2}' then now() - interval '10 minutes' "
+                   "when '{C3}' then now() - interval '20 seconds' "
+                   "when '{C5}' then now() - interval '10 seconds' "
+                   "when '{C7}' then now() - interval '1 minute' "
+                   "when '{C8}' then now() - interval '5 seconds' else null end"));
+    su(withClients(
+        "update shop_customers set is_active = false where shop_id = '{A}' and customer_id = '{C3}'"));
+    const QString since = QStringLiteral(R"({"p_since": "%1"})")
+                              .arg(QDateTime::currentDateTimeUtc().addSecs(-120).toString(Qt::ISODateWithMs));
+    const auto seen = [&](const char *who) {
+        const Reply reply = rest(QLatin1String(who), "POST", "/rest/v1/rpc/shop_clients_seen_since", since);
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        QStringList ids;
+        for (const QJsonValue &row : reply.json().array()) {
+            EXPECT_FALSE(row.toObject().value(u"last_seen").toString().isEmpty());
+            ids.append(row.toObject().value(u"customer_id").toString());
+        }
+        ids.sort();
+        return ids;
+    };
+    const auto sorted = [](QStringList ids) {
+        ids.sort();
+        return ids;
+    };
+    EXPECT_EQ(seen("shopA"), sorted({clientId(1), clientId(7)}));
+    EXPECT_EQ(seen("staffA"), sorted({clientId(1), clientId(7)}));
+    EXPECT_EQ(seen("shopB"), sorted({clientId(7), clientId(8)}));
+
+    for (const char *who : {"customer", "stranger"}) {
+        const Reply reply = rest(QLatin1String(who), "POST", "/rest/v1/rpc/shop_clients_seen_since", since);
+        EXPECT_EQ(outcomeOf(reply), QLatin1String("shop_only")) << who;
+    }
+    const Reply noTime =
+        rest("shopA", "POST", "/rest/v1/rpc/shop_clients_seen_since", R"({"p_since": null})");
+    EXPECT_EQ(outcomeOf(noTime), QLatin1String("invalid_data"));
+}

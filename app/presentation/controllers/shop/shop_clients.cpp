@@ -12,6 +12,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/controllers/shop/shop_name.h"
 
+#include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/spawn.h"
 
@@ -259,12 +260,15 @@ QCoro::Task<> ShopClients::loadClients()
     }
 }
 
-QCoro::Task<> ShopClients::refreshPresence()
+QCoro::Task<> ShopClients::refreshPresence(bool recentOnly)
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     const QHash<QString, std::optional<QDateTime>> seen =
-        co_await m_membershipsRepo()->shopClientsLastSeen(shopId);
+        // Twice the online window: room for a device clock a little ahead of the stamps.
+        recentOnly ? co_await m_membershipsRepo()->shopClientsSeenSince(
+                         kit::Clock::current().now().addSecs(-2 * ShopCustomerModel::onlineWindowSecs))
+                   : co_await m_membershipsRepo()->shopClientsLastSeen(shopId);
     if (!self)
         co_return;
     QList<ShopCustomerModel> rows = clients();

@@ -74,8 +74,9 @@ public:
     // The offline customers' counterpart.
     QCoro::Task<> refreshOfflineCustomers(QStringList ids);
     // Reads the clients' last sightings alone (no channel carries them) and puts the newer ones in
-    // place; the list is assigned only when one changed.
-    QCoro::Task<> refreshPresence();
+    // place; the list is assigned only when one changed. `recentOnly` asks only for the sightings
+    // that can still show a client online, a small answer however many clients the shop has.
+    QCoro::Task<> refreshPresence(bool recentOnly = false);
     // The clients' figures after the shop's own write concerning `customerIds`, awaited, and ledger
     // readers told; never fails.
     QCoro::Task<> reloadBalances(QStringList customerIds);

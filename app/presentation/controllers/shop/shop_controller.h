@@ -264,7 +264,10 @@ public:
         m_wanted |= bit(ShopList::Clients);
         return m_clients->loadClients();
     }
-    QCoro::Task<> refreshClientPresence() { return m_clients->refreshPresence(); }
+    QCoro::Task<> refreshClientPresence(bool recentOnly = false)
+    {
+        return m_clients->refreshPresence(recentOnly);
+    }
     QCoro::Task<> loadOfflineCustomers() { return m_clients->loadOfflineCustomers(); }
     QCoro::Task<> loadCreditRequests() { return m_clients->loadCreditRequests(); }
     QCoro::Task<std::optional<Failure>> removeClient(QString customerId)

@@ -144,7 +144,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     auto *presence = kit::Clock::current().createTimer(this);
     connect(presence, &kit::ClockTimer::timeout, this, [this] {
         if (isVisible() && m_tab == 0)
-            readSightings();
+            readSightings(false);
     });
     presence->start(std::chrono::seconds(60));
     if (held)
@@ -160,14 +160,14 @@ void ShopClientsScreen::showEvent(QShowEvent *event)
     m_shownBefore = true;
 }
 
-void ShopClientsScreen::readSightings()
+void ShopClientsScreen::readSightings(bool recentOnly)
 {
     if (m_readingSightings || !m_controller)
         return;
-    kit::spawn(_readSightings(), "reading the clients' presence");
+    kit::spawn(_readSightings(recentOnly), "reading the clients' presence");
 }
 
-QCoro::Task<> ShopClientsScreen::_readSightings()
+QCoro::Task<> ShopClientsScreen::_readSightings(bool recentOnly)
 {
     const kit::Guard self(this);
     m_readingSightings = true;
@@ -184,7 +184,7 @@ QCoro::Task<> ShopClientsScreen::_readSightings()
         }
     };
     try {
-        co_await m_controller->refreshClientPresence();
+        co_await m_controller->refreshClientPresence(recentOnly);
     } catch (...) {
         arrived();
         throw;

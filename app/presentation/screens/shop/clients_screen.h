@@ -70,9 +70,10 @@ private:
     QCoro::Task<> _flashCard(QString customerId);
     QCoro::Task<> _addOffline();
 
-    // Reads the clients' sightings again unless a reading is on its way.
-    void readSightings();
-    QCoro::Task<> _readSightings();
+    // Reads the clients' sightings again unless a reading is on its way: only the recent ones on
+    // opening (what can turn a dot green), all of them on the minute's timer.
+    void readSightings(bool recentOnly = true);
+    QCoro::Task<> _readSightings(bool recentOnly);
 
     QWidget *buildTabBar(const AppLocalizations &l);
     QWidget *buildAppTab(const AppLocalizations &l);
