@@ -85,7 +85,9 @@ begin
         return private.fn_error('account_locked', 423, jsonb_build_object('locked_until', s.locked_until));
     end if;
 
-    if auth.uid() is not distinct from p_user then
+    -- A sign-in (the one check that takes the staff PIN) counts at its address even when its client
+    -- still holds a session of the account.
+    if auth.uid() is not distinct from p_user and not p_allow_staff then
         -- One of the account's own sessions: the account's count, never the ceiling's refusal.
         if private.pin_format_ok(p_pin) and private.secret_matches(p_pin, s.pin_hash) then
             if s.failed_attempts <> 0 or s.locked_until is not null then
