@@ -89,6 +89,8 @@ begin
 end
 $function$;
 
+-- The code request: past an address's unknown-names penalty a reset answers every well-formed name
+-- alike and mails only an existing account's verified mailbox; new addresses must be plain.
 CREATE OR REPLACE FUNCTION functions.send_email_otp(body jsonb) returns jsonb
 language plpgsql volatile security definer
 set search_path = ''
