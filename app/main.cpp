@@ -82,7 +82,7 @@ QCoro::Task<> startApplication(QPointer<QWidget> root)
         qCWarning(lcStartup, "the backend client did not start cleanly (%s)", e.what());
     }
     co_await HelpSeenStore::init();
-    kit::Registry::instance().put(co_await (new NavBadgeService)->init(), true);
+    NavBadgeService::dropUnownedTimes();
     const std::optional<QString> language = savedLanguage();
     bool signedIn = false;
     if (SupabaseService::instance().hasClient())

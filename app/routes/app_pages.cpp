@@ -69,27 +69,50 @@
 #include <QHash>
 
 #include <type_traits>
+#include <utility>
 
 namespace {
 
-// A screen built from the route's argument when it takes one, else without; inside the navigator
-// it goes in (each of its widgets is then styled once, in place).
+// The session signed-in screens are built with: the account controller's, else the one over the
+// process's client (tools and tests that sign in without the account flow); none while signed out.
+Session *routeSession()
+{
+    if (AuthController *auth = kit::Registry::instance().find<AuthController>())
+        return auth->session();
+    return Session::enter(SupabaseService::instance().clientOrNull());
+}
+
+// `Screen` built from `args`, given the session first when it takes one; inside the navigator it
+// goes in (each of its widgets is then styled once, in place). A screen that needs the session and
+// is opened without one shows nothing and closes itself.
+template<typename Screen, typename... Args> QWidget *build(Args &&...args)
+{
+    if constexpr (std::is_constructible_v<Screen, Session &, Args..., QWidget *>) {
+        Session *session = routeSession();
+        if (!session)
+            return new MissingArgumentView(kit::screenParent());
+        return new Screen(*session, std::forward<Args>(args)..., kit::screenParent());
+    } else {
+        return new Screen(std::forward<Args>(args)..., kit::screenParent());
+    }
+}
+
+// A screen built from the route's argument when it takes one, else without.
 template<typename Screen> AppRoute::Builder screen()
 {
     return [](const QVariant &argument) -> QWidget * {
-        if constexpr (std::is_constructible_v<Screen, const QVariant &, QWidget *>)
-            return new Screen(argument, kit::screenParent());
+        if constexpr (std::is_constructible_v<Screen, const QVariant &, QWidget *> ||
+                      std::is_constructible_v<Screen, Session &, const QVariant &, QWidget *>)
+            return build<Screen>(argument);
         else
-            return new Screen(kit::screenParent());
+            return build<Screen>();
     };
 }
 
 // A screen built from the model record its route carries (checked before it is built).
 template<typename Screen, typename Model> AppRoute::Builder modelScreen()
 {
-    return [](const QVariant &argument) -> QWidget * {
-        return new Screen(argument.value<Model>(), kit::screenParent());
-    };
+    return [](const QVariant &argument) -> QWidget * { return build<Screen>(argument.value<Model>()); };
 }
 
 // The screens that exist, by route name: one line for each.
@@ -123,13 +146,9 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/customer/join/preview"), screen<JoinPreviewScreen>()},
         {QStringLiteral("/shop/stock"), screen<ShopStockScreen>()},
         {QStringLiteral("/shop/stock/add"),
-         [](const QVariant &a) -> QWidget * {
-             return new ShopAddProductScreen(false, a, kit::screenParent());
-         }},
+         [](const QVariant &a) -> QWidget * { return build<ShopAddProductScreen>(false, a); }},
         {QStringLiteral("/shop/stock/edit"),
-         [](const QVariant &a) -> QWidget * {
-             return new ShopAddProductScreen(true, a, kit::screenParent());
-         }},
+         [](const QVariant &a) -> QWidget * { return build<ShopAddProductScreen>(true, a); }},
         {QStringLiteral("/shop/sell"), screen<ShopSellScreen>()},
         {QStringLiteral("/customer/cart"), screen<CustomerCartScreen>()},
         {QStringLiteral("/customer/payment"), modelScreen<PaymentScreen, PaymentRequest>()},
@@ -168,13 +187,13 @@ void registerAuthController()
 // The role's controller is the session's; a route opened while signed out binds none.
 void registerShopController()
 {
-    if (Session *session = Session::current())
+    if (Session *session = routeSession())
         session->shop();
 }
 
 void registerCustomerController()
 {
-    if (Session *session = Session::current())
+    if (Session *session = routeSession())
         session->customer();
 }
 

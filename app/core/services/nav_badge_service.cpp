@@ -7,33 +7,24 @@
 #include <algorithm>
 #include <limits>
 
-NavBadgeService::NavBadgeService(QObject *parent) : kit::Controller(parent) {}
+NavBadgeService::NavBadgeService(QString account, QObject *parent) : QObject(parent), m_account(std::move(account))
+{
+    _seen = stored();
+}
 
 NavBadgeService::~NavBadgeService() = default;
 
-NavBadgeService *NavBadgeService::to()
+void NavBadgeService::dropUnownedTimes()
 {
-    return kit::Registry::instance().find<NavBadgeService>();
-}
-
-QCoro::Task<NavBadgeService *> NavBadgeService::init()
-{
-    // The times kept once per device before each account had its own are dropped rather than
-    // given to an account: nothing tells whose they were, and given to another user they would
-    // hide what is new to it. Without them an account counts everything as new once, until it
-    // opens the tab.
     QSettings preferences;
     for (const QString &key : keys)
         preferences.remove(unownedPreferenceKey(key));
-    m_loaded = true;
-    _seen = stored();
-    co_return this;
 }
 
 QHash<QString, QDateTime> NavBadgeService::stored() const
 {
     QHash<QString, QDateTime> seen;
-    if (!m_loaded || m_account.isEmpty())
+    if (m_account.isEmpty())
         return seen;
     const QSettings preferences;
     for (const QString &key : keys) {
@@ -45,14 +36,6 @@ QHash<QString, QDateTime> NavBadgeService::stored() const
             seen.insert(key, at);
     }
     return seen;
-}
-
-void NavBadgeService::useAccount(const QString &userId)
-{
-    if (userId == m_account)
-        return;
-    m_account = userId;
-    _seen = stored();
 }
 
 QDateTime NavBadgeService::_seenAt(const QString &key) const
@@ -78,7 +61,7 @@ void NavBadgeService::markSeen(const QString &key)
     if (last != _seen().cend() && last->secsTo(now) < 1)
         return;
     _seen.update([&](QHash<QString, QDateTime> &seen) { seen.insert(key, now); });
-    if (m_loaded && !m_account.isEmpty()) {
+    if (!m_account.isEmpty()) {
         QSettings preferences;
         preferences.setValue(preferenceKey(m_account, key), now.toString(Qt::ISODateWithMs));
     }

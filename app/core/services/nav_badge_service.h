@@ -1,27 +1,26 @@
 #pragma once
 
-#include "kit/registry.h"
 #include "kit/rx.h"
 
-#include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QSettings;
 
-// When the user last opened each tab of a bottom bar, and how many items are newer than that.
-// Start-up creates it, waits for init() and registers it permanently. The times belong to an
-// account: each signed-in user has its own, kept across restarts in the preferences
-// "navseen_<user id>_<key>" (local ISO-8601 time without a zone). The session of a user hands its
-// account over when it begins and takes it back when it ends; without an account the times live
-// in memory only.
-class NavBadgeService : public kit::Controller
+// When one account last opened each tab of a bottom bar, and how many items are newer than that.
+// Each signed-in session has its own, kept across restarts in the preferences
+// "navseen_<user id>_<key>" (local ISO-8601 time without a zone); without an account the times
+// live in memory only.
+class NavBadgeService : public QObject
 {
     Q_OBJECT
 public:
-    explicit NavBadgeService(QObject *parent = nullptr);
+    // Reads `account`'s stored times (unreadable ones are skipped).
+    explicit NavBadgeService(QString account = {}, QObject *parent = nullptr);
     ~NavBadgeService() override;
 
     static inline const QString shopOrdersKey = QStringLiteral("shop_orders");
@@ -36,15 +35,11 @@ public:
     // Where one time per device was kept before the times had an owner.
     static QString unownedPreferenceKey(const QString &key) { return QStringLiteral("navseen_") + key; }
 
-    // Loads the current account's stored times (unreadable ones are skipped), drops the times kept
-    // without an owner, and answers the service itself.
-    QCoro::Task<NavBadgeService *> init();
-    // The registered service (nullptr before start-up registered it).
-    static NavBadgeService *to();
+    // Drops the times kept once per device before each account had its own: nothing tells whose
+    // they were, and given to another user they would hide what is new to it. Without them an
+    // account counts everything as new once, until it opens the tab. Run once at start-up.
+    static void dropUnownedTimes();
 
-    // Makes `userId`'s times the current ones (an empty id: none); nothing changes when it already
-    // is the account.
-    void useAccount(const QString &userId);
     const QString &account() const { return m_account; }
 
     // How many of `times` are strictly after the key's last-seen time.
@@ -60,6 +55,5 @@ public:
 private:
     QHash<QString, QDateTime> stored() const;
 
-    bool m_loaded = false;
     QString m_account;
 };

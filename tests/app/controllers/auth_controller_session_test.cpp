@@ -90,9 +90,6 @@ TEST_F(AuthControllerTest, EachSignedInUserHasANewSessionAndNothingOfTheLast)
 // visit to its orders, kept across sign-outs, not from the other's.
 TEST_F(AuthControllerTest, EachAccountCountsItsBadgesFromItsOwnLastVisit)
 {
-    auto *badges = registry.put(new NavBadgeService, true);
-    const auto unregister = qScopeGuard([this] { registry.remove<NavBadgeService>(true); });
-    await(badges->init());
     const auto shopAccount = [this](const QString &name) {
         const TestUser user =
             backend.createUser(QStringLiteral("shop"), name, kPin, name + QStringLiteral("@korvani.test"));
@@ -115,12 +112,13 @@ TEST_F(AuthControllerTest, EachAccountCountsItsBadgesFromItsOwnLastVisit)
     const QDateTime start = clock.now();
 
     signIn(second);
+    QPointer<NavBadgeService> badges = &controller->session()->badges();
     EXPECT_EQ(badges->account(), second.id);
     visitOrders();
     EXPECT_EQ(badges->_seenAt(NavBadgeService::shopOrdersKey), start.toLocalTime());
     await(controller->logout());
-    EXPECT_TRUE(badges->account().isEmpty());
-    EXPECT_TRUE(badges->_seen().isEmpty()) << "no one's times while signed out";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(badges) << "the times go with the session";
 
     // Three orders reach the second shop while the first one works at the desk.
     clock.advance(std::chrono::minutes(10));
@@ -128,6 +126,8 @@ TEST_F(AuthControllerTest, EachAccountCountsItsBadgesFromItsOwnLastVisit)
                                " SELECT $1, $2, 'pending', 10, $3::timestamptz FROM generate_series(1, 3)"),
                 {second.id, buyer.id, start.addSecs(5 * 60).toUTC().toString(Qt::ISODateWithMs)});
     signIn(first);
+    badges = &controller->session()->badges();
+    EXPECT_EQ(badges->account(), first.id);
     visitOrders();
     EXPECT_EQ(badges->_seenAt(NavBadgeService::shopOrdersKey), clock.now().toLocalTime());
     await(controller->logout());

@@ -29,8 +29,6 @@ void CustomerScreensTest::SetUp()
     applyTheme();
     language(QStringLiteral("fr"));
     testsupport::TestEnvironment::recordBars(&bars, true);
-    auto *badges = registry.put(new NavBadgeService, true);
-    servicetest::await(badges->init());
     QList<kit::RoutePage> pages{
         {QStringLiteral("/customer/home"), [](const QVariant &) { return new CustomerHomeScreen; }, {}, {}},
         {QStringLiteral("/customer/orders"),
@@ -56,7 +54,6 @@ void CustomerScreensTest::TearDown()
 {
     testsupport::dismissOverlays();
     openOnly(QStringLiteral("/home"));
-    registry.remove<NavBadgeService>(true);
     testsupport::closeRouterWindow(window);
     CustomerControllerTest::TearDown();
     flushDeletes();

@@ -5,6 +5,7 @@
 #include "core/services/nav_badge_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_home_screen.h"
 #include "presentation/screens/customer/customer_orders_screen.h"
@@ -123,7 +124,7 @@ TEST_F(CustomerBarTest, TapsReplaceTheRouteAndTheCurrentItemDoesNothing)
         EXPECT_FALSE(standalone.cell(i)->isCurrent());
     // The bar's after-frame step has run: it marked nothing seen here.
     QCoreApplication::processEvents();
-    EXPECT_TRUE(NavBadgeService::to()->_seen().isEmpty());
+    EXPECT_TRUE(registry.find<Session>()->badges()._seen().isEmpty());
 }
 
 TEST_F(CustomerBarTest, HomeLoadsNothingOnOpenAndPullRunsTheThreeLoadsInOrder)

@@ -45,10 +45,11 @@ const QDateTime kStart(QDate(2026, 3, 10), QTime(9, 0));
 class BadgesTest : public ::testing::Test
 {
 protected:
-    NavBadgeService *loaded()
+    // The times as a session of `account` finds them (none: a service without an account).
+    NavBadgeService *loaded(const QString &account = {})
     {
-        service = std::make_unique<NavBadgeService>();
-        return await(service->init());
+        service = std::make_unique<NavBadgeService>(account);
+        return service.get();
     }
 
     kit::ManualClock clock{kStart};
@@ -67,8 +68,7 @@ QString stored(const QString &user, const QString &key)
 
 TEST_F(BadgesTest, TwoMarksInOneSecondWriteOnce)
 {
-    NavBadgeService *badges = loaded();
-    badges->useAccount(kBadgeUser);
+    NavBadgeService *badges = loaded(kBadgeUser);
     badges->markSeen(QStringLiteral("shop_orders"));
     const QString first = stored(kBadgeUser, QStringLiteral("shop_orders"));
     EXPECT_EQ(first, kStart.toString(Qt::ISODateWithMs));
@@ -87,10 +87,9 @@ TEST_F(BadgesTest, TwoMarksInOneSecondWriteOnce)
     EXPECT_EQ(badges->_seenAt(QStringLiteral("shop_orders")), kStart.addSecs(1));
 
     // Survives a restart, as the account's.
-    NavBadgeService *restarted = loaded();
-    EXPECT_EQ(restarted->_seenAt(QStringLiteral("shop_orders")), QDateTime::fromSecsSinceEpoch(0, Qt::UTC))
-        << "no account yet";
-    restarted->useAccount(kBadgeUser);
+    EXPECT_EQ(loaded()->_seenAt(QStringLiteral("shop_orders")), QDateTime::fromSecsSinceEpoch(0, Qt::UTC))
+        << "no account";
+    NavBadgeService *restarted = loaded(kBadgeUser);
     EXPECT_EQ(restarted->_seenAt(QStringLiteral("shop_orders")), kStart.addSecs(1));
 }
 
@@ -100,8 +99,7 @@ TEST_F(BadgesTest, CountsStrictlyNewerAndGarbageCountsAll)
                          QStringLiteral("not a time"));
     QSettings().setValue(NavBadgeService::preferenceKey(kBadgeUser, QStringLiteral("customer_debts")),
                          kStart.toString(Qt::ISODate));
-    NavBadgeService *badges = loaded();
-    badges->useAccount(kBadgeUser);
+    NavBadgeService *badges = loaded(kBadgeUser);
     const QList<QDateTime> times{kStart.addSecs(-60), kStart, kStart.addSecs(60),
                                  QDateTime(QDate(1999, 1, 1), {})};
     EXPECT_EQ(badges->countNewer(QStringLiteral("customer_orders"), times), 4);
@@ -114,27 +112,22 @@ TEST_F(BadgesTest, CountsStrictlyNewerAndGarbageCountsAll)
 // in again finds its own, and while none is signed in nothing is counted as seen or stored.
 TEST_F(BadgesTest, EachAccountKeepsItsOwnTimes)
 {
-    NavBadgeService *badges = loaded();
-    int changes = 0;
-    QObject owner;
-    badges->_seen.subscribe(&owner, [&] { ++changes; });
-    badges->useAccount(kBadgeUser);
+    NavBadgeService *badges = loaded(kBadgeUser);
     badges->markSeen(QStringLiteral("shop_orders"));
     const QList<QDateTime> times{kStart.addSecs(-60), kStart.addSecs(30)};
 
     clock.advance(std::chrono::minutes(1));
-    badges->useAccount(kOtherBadgeUser);
+    badges = loaded(kOtherBadgeUser);
     EXPECT_EQ(badges->countNewer(QStringLiteral("shop_orders"), times), 2)
         << "the other's visit is not its own";
     badges->markSeen(QStringLiteral("shop_orders"));
     EXPECT_EQ(badges->countNewer(QStringLiteral("shop_orders"), times), 0);
 
-    badges->useAccount(kBadgeUser);
+    badges = loaded(kBadgeUser);
     EXPECT_EQ(badges->_seenAt(QStringLiteral("shop_orders")), kStart);
     EXPECT_EQ(badges->countNewer(QStringLiteral("shop_orders"), times), 1);
-    EXPECT_GE(changes, 3) << "the badges follow each change of account";
 
-    badges->useAccount(QString());
+    badges = loaded();
     EXPECT_TRUE(badges->_seen().isEmpty());
     badges->markSeen(QStringLiteral("shop_debts"));
     EXPECT_FALSE(QSettings().allKeys().join(u' ').contains(QStringLiteral("shop_debts")))
@@ -150,8 +143,8 @@ TEST_F(BadgesTest, TimesKeptWithoutAnOwnerAreDropped)
 {
     for (const QString &key : NavBadgeService::keys)
         QSettings().setValue(QStringLiteral("navseen_") + key, kStart.toString(Qt::ISODateWithMs));
-    NavBadgeService *badges = loaded();
-    badges->useAccount(kBadgeUser);
+    NavBadgeService::dropUnownedTimes();
+    NavBadgeService *badges = loaded(kBadgeUser);
     const QList<QDateTime> times{kStart.addSecs(-60)};
     for (const QString &key : NavBadgeService::keys) {
         EXPECT_EQ(badges->countNewer(key, times), 1) << key.toStdString();

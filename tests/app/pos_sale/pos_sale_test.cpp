@@ -1,11 +1,16 @@
 // The sale under way at the point of sale, without a screen: lines and their steps, totals, the
 // buyer and the debt part, and what the sale keeps across openings and for which shop.
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/pos_sale.h"
+
+#include "supabase/client.h"
 
 #include "kit/registry.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
+#include <QPointer>
+#include <QUrl>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -585,19 +590,16 @@ TEST(PosSaleTest, AModeAndACashTextAloneAreNoSale)
     EXPECT_FALSE(sale.shopId().has_value());
 }
 
-TEST(PosSaleTest, OneSaleForTheProcessKeptByTheRegistry)
+TEST(PosSaleTest, TheSaleInProgressIsTheSessionsAndGoesWithIt)
 {
-    kit::Registry &registry = kit::Registry::instance();
-    PosSale *sale = PosSale::to();
-    ASSERT_NE(sale, nullptr);
-    EXPECT_EQ(PosSale::to(), sale);
-    EXPECT_FALSE(registry.remove<PosSale>()) << "permanent: no route or sign-out closes it";
-    EXPECT_EQ(registry.find<PosSale>(), sale);
-    EXPECT_TRUE(registry.remove<PosSale>(true));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_NE(PosSale::to(), nullptr) << "made again on the next use";
-    registry.remove<PosSale>(true);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    supabase::Client client(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("sb_publishable_test"));
+    auto *session = new Session(client, QStringLiteral("shop-a"));
+    QPointer<PosSale> sale = &session->sale();
+    EXPECT_EQ(&session->sale(), sale.data()) << "one sale for the session's life";
+    sale->openFor(QString("shop-a"));
+    sale->chooseAnonymous();
+    delete session;
+    EXPECT_TRUE(sale.isNull()) << "nothing of the sale outlives its session";
 }
 
 } // namespace

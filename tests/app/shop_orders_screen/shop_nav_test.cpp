@@ -3,6 +3,7 @@
 
 #include "core/services/nav_badge_service.h"
 #include "core/utils/fmt.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
 #include "presentation/screens/shop/shop_pos_screen.h"
@@ -26,7 +27,7 @@ QString at(const QDateTime &time)
 
 TEST_F(ShopNavTest, OrdersBadgeCountsPendingOrdersAfterTheMarkOnly)
 {
-    NavBadgeService *badges = NavBadgeService::to();
+    NavBadgeService *badges = &registry.find<Session>()->badges();
     badges->markSeen(QStringLiteral("shop_orders"));
     const QDateTime mark = clock.now();
     const QString before = at(mark.addSecs(-60));

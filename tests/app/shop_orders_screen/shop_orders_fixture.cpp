@@ -26,8 +26,6 @@ void ShopScreensTest::SetUp()
     language(QStringLiteral("fr"));
     CodeScanner::install(scanner);
     testsupport::TestEnvironment::recordBars(&bars, true);
-    auto *badges = registry.put(new NavBadgeService, true);
-    servicetest::await(badges->init());
     QList<kit::RoutePage> pages{
         {QStringLiteral("/shop/orders"), [](const QVariant &a) { return new ShopOrdersScreen(a); }, {}, {}},
         {QStringLiteral("/shop/pos"), [](const QVariant &) { return new ShopPosScreen; }, {}, {}}};
@@ -43,7 +41,6 @@ void ShopScreensTest::TearDown()
 {
     testsupport::dismissOverlays();
     openOnly(QStringLiteral("/home"));
-    registry.remove<NavBadgeService>(true);
     testsupport::closeRouterWindow(window);
     ShopControllerTest::TearDown();
     flushDeletes();

@@ -2,6 +2,7 @@
 #include "shop_pos_fixture.h"
 
 #include "core/utils/bidi.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/code_detector.h"
 #include "presentation/screens/customer/scan_qr_screen.h"
 
@@ -164,7 +165,7 @@ TEST_F(DeskPosTest, Screenshots)
         shot("pos_client_sheet_" + lang);
         kit::Overlay::instance().closeTop();
         leave();
-        PosSale::to()->clear();
+        registry.find<Session>()->sale().clear();
     }
 }
 
@@ -418,7 +419,7 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     Sell::setMode(sell, SalePayment::Part);
     sell->cashField()->setText("20");
     leave();
-    ASSERT_TRUE(PosSale::to()->hasData());
+    ASSERT_TRUE(registry.find<Session>()->sale().hasData());
 
     sell = open();
     ASSERT_NE(sell, nullptr);
@@ -437,7 +438,7 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     ASSERT_NE(sell, nullptr);
     EXPECT_TRUE(sell->lines().isEmpty());
     EXPECT_FALSE(sell->offlineCustomer().has_value());
-    EXPECT_FALSE(PosSale::to()->hasData());
+    EXPECT_FALSE(registry.find<Session>()->sale().hasData());
 }
 
 TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
@@ -501,7 +502,7 @@ TEST_F(ShopPosTest, Screenshots)
         EXPECT_TRUE(sell->findChild<QLabel *>("posBanText")->isVisible());
         shot("pos_banned_" + lang);
         leave();
-        PosSale::to()->clear();
+        registry.find<Session>()->sale().clear();
     }
 }
 

@@ -28,8 +28,6 @@ void StockTest::SetUp()
     CodeScanner::install(scanner);
     platform::install<platform::FileDialog>(files);
     testsupport::TestEnvironment::recordBars(&bars, true);
-    auto *badges = registry.put(new NavBadgeService, true);
-    servicetest::await(badges->init());
     QList<kit::RoutePage> pages{
         {QStringLiteral("/shop/stock"), [](const QVariant &) { return new ShopStockScreen; }, {}, {}},
         {QStringLiteral("/shop/stock/add"),
@@ -52,7 +50,6 @@ void StockTest::TearDown()
 {
     testsupport::dismissOverlays();
     openOnly(QStringLiteral("/home"));
-    registry.remove<NavBadgeService>(true);
     testsupport::closeRouterWindow(window);
     ShopControllerTest::TearDown();
     flushDeletes();

@@ -12,6 +12,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/controllers/shop/pos_sale.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "kit/registry.h"
@@ -48,13 +49,9 @@ struct Session::Services
 
 Session::Session(supabase::Client &client, QString userId, QObject *parent)
     : kit::Controller(parent), m_userId(std::move(userId)), m_client(&client),
-      m_services(std::make_shared<Services>(client)), m_presence(new PresenceService(m_services->auth, this))
-{
-    // The badges count from this user's own last visits.
-    m_badges = NavBadgeService::to();
-    if (m_badges)
-        m_badges->useAccount(m_userId);
-}
+      m_services(std::make_shared<Services>(client)), m_presence(new PresenceService(m_services->auth, this)),
+      m_badges(new NavBadgeService(m_userId, this)), m_sale(new PosSale(this))
+{}
 
 Session::~Session()
 {
@@ -68,11 +65,6 @@ void Session::onClose()
     removeMade(m_shop);
     // The stamps stop before the service they write through goes.
     delete m_presence.data();
-    // Given back once: a later session of the same user may hold the account by the time this one
-    // is deleted.
-    if (m_badges && m_badges->account() == m_userId)
-        m_badges->useAccount(QString());
-    m_badges = nullptr;
 }
 
 Session *Session::enter(supabase::Client *client)
@@ -133,7 +125,11 @@ Session *Session::current()
 
 Session &Session::signedIn()
 {
-    Session *session = current();
+    return of(current());
+}
+
+Session &Session::of(const QPointer<Session> &session)
+{
     if (!session)
         throw supabase::AuthException(QStringLiteral("Auth session missing!"), 401,
                                       QStringLiteral("session_missing"));
@@ -147,7 +143,7 @@ ShopController *Session::shop()
     kit::Registry &registry = kit::Registry::instance();
     if (!m_shop || registry.find<ShopController>() != m_shop.data()) {
         m_shop =
-            registry.findOrPut<ShopController>([this] { return new ShopController(m_client.data(), m_userId); }, true);
+            registry.findOrPut<ShopController>([this] { return new ShopController(m_client.data(), m_userId, m_badges); }, true);
     }
     return m_shop;
 }

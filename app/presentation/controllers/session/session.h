@@ -32,6 +32,7 @@ class CustomerController;
 class FeedbackService;
 class NavBadgeService;
 class NotificationController;
+class PosSale;
 class PresenceService;
 class ShopController;
 class SocialService;
@@ -59,6 +60,9 @@ public:
     // The same, failing as a call without a session does (AuthException "session_missing") while
     // signed out.
     static Session &signedIn();
+    // `session` while it lasts; once it ended, fails as a call without a session does
+    // (AuthException "session_missing"). For work a view started that outlives its session.
+    static Session &of(const QPointer<Session> &session);
 
     const QString &userId() const { return m_userId; }
     supabase::Client &client() const;
@@ -70,6 +74,10 @@ public:
     DataExportService &dataExport() const;
     PresenceService &presence() const;
     ChatDrafts &drafts() { return m_drafts; }
+    // When this user last opened each tab of its bottom bar.
+    NavBadgeService &badges() const { return *m_badges; }
+    // The point-of-sale sale in progress, kept while the session lasts.
+    PosSale &sale() const { return *m_sale; }
 
     // The user's own operations that views start, each passed to the service that does it (see
     // there for their answers and failures).
@@ -119,8 +127,8 @@ private:
     struct Services;
     std::shared_ptr<Services> m_services;
     QPointer<PresenceService> m_presence;
-    // The badge service while it holds this user's account.
-    QPointer<NavBadgeService> m_badges;
+    NavBadgeService *m_badges;
+    PosSale *m_sale;
     ChatDrafts m_drafts;
     QPointer<ShopController> m_shop;
     QPointer<CustomerController> m_customer;

@@ -1,6 +1,5 @@
 #include "presentation/controllers/shop/pos_sale.h"
 
-#include "kit/registry.h"
 
 #include <QJsonArray>
 
@@ -46,11 +45,6 @@ Decimal PosLine::total() const
 }
 
 PosSale::PosSale(QObject *parent) : QObject(parent) {}
-
-PosSale *PosSale::to()
-{
-    return kit::Registry::instance().findOrPut<PosSale>([] { return new PosSale; }, true);
-}
 
 void PosSale::openFor(const std::optional<QString> &shopId)
 {

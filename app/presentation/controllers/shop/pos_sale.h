@@ -51,10 +51,6 @@ public:
 
     explicit PosSale(QObject *parent = nullptr);
 
-    // The sale kept for the life of the process (registered permanently), made on first use. Not
-    // the shop controller's, which goes at sign-out: a shop signing in again finds its sale.
-    static PosSale *to();
-
     // The point of sale opens for `shopId`: a sale of another shop is dropped, and so are a mode and
     // a cash text kept without a buyer or a line. The sale belongs to `shopId` from then on.
     void openFor(const std::optional<QString> &shopId);

@@ -20,8 +20,9 @@
 
 #include <stdexcept>
 
-ShopController::ShopController(supabase::Client *backend, QString shopId, QObject *parent)
-    : kit::Controller(parent), m_backend(backend), m_shopId(std::move(shopId)), m_ordersRepo(backend),
+ShopController::ShopController(supabase::Client *backend, QString shopId, const NavBadgeService *badges,
+                               QObject *parent)
+    : kit::Controller(parent), m_backend(backend), m_shopId(std::move(shopId)), m_badges(badges), m_ordersRepo(backend),
       m_financeRepo(backend), m_accountsRepo(backend), m_orders(new ShopOrders(*this)),
       m_stock(new ShopStock(*this)), m_clients(new ShopClients(*this)), m_finance(new ShopFinance(*this)),
       m_chat(new ShopChat(*this)), m_proofs(new ShopProofs(*this)), products(m_stock->products),
@@ -153,7 +154,7 @@ QCoro::Task<> ShopController::loadCounters()
     shopId();
     const quint64 ticket = m_countersLoad.start();
     const kit::Guard self(this);
-    const NavBadgeService *badges = NavBadgeService::to();
+    const NavBadgeService *badges = m_badges;
     const QDateTime ordersSeen = badges ? badges->_seenAt(NavBadgeService::shopOrdersKey) : QDateTime();
     const QDateTime debtsSeen = badges ? badges->_seenAt(NavBadgeService::shopDebtsKey) : QDateTime();
     const QDate today = kit::Clock::current().now().toLocalTime().date();

@@ -39,6 +39,7 @@
 namespace supabase {
 class Client;
 }
+class NavBadgeService;
 
 // The lists a screen shows that the shop reads only once a screen asks for them: a shop of
 // thousands of products, orders in progress and clients should not hold them all from sign-in on.
@@ -59,6 +60,7 @@ class ShopController : public kit::Controller
     QPointer<supabase::Client> m_backend;
     // The shop this controller speaks for: its owner's user id, fixed at construction.
     QString m_shopId;
+    QPointer<const NavBadgeService> m_badges;
     // Built once over m_backend: the shop row's, the counters' and the counter sales'.
     OwnedRepository<OrdersRepository> m_ordersRepo;
     OwnedRepository<FinanceRepository> m_financeRepo;
@@ -74,7 +76,10 @@ class ShopController : public kit::Controller
 public:
     // Only empty state: no load, no channel, no timer. `backend`: the client every operation uses;
     // `shopId`: the shop it speaks for, the signed-in owner's user id.
-    ShopController(supabase::Client *backend, QString shopId, QObject *parent = nullptr);
+    // `badges`: the session's, whose last visits the live counters count from (none: from the
+    // start).
+    ShopController(supabase::Client *backend, QString shopId, const NavBadgeService *badges = nullptr,
+                   QObject *parent = nullptr);
     ~ShopController() override;
 
     // The registered controller, else the signed-in session's (made on its first need); none while

@@ -4,6 +4,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 
 namespace {
 
@@ -25,26 +26,29 @@ const QList<CustomerBottomNav::Entry> &CustomerBottomNav::entries()
     return list;
 }
 
-CustomerBottomNav::CustomerBottomNav(QWidget *parent)
-    : BottomNavBar(entries(), QStringLiteral("customerNav"), parent)
+CustomerBottomNav::CustomerBottomNav(Session &session, QWidget *parent) : CustomerBottomNav(&session, parent) {}
+
+CustomerBottomNav::CustomerBottomNav(QWidget *parent) : CustomerBottomNav(Session::current(), parent) {}
+
+// Kept rather than looked up again: a reply that lands while the controller is being removed
+// (sign-out) must not reach another session's.
+CustomerBottomNav::CustomerBottomNav(Session *session, QWidget *parent)
+    : BottomNavBar(entries(), QStringLiteral("customerNav"), parent),
+      m_controller(session ? session->customer() : nullptr), m_badges(session ? &session->badges() : nullptr)
 {
     setObjectName(QStringLiteral("customerBottomNav"));
-    // Kept rather than looked up again: a reply that lands while the controller is being removed
-    // (sign-out) must not reach another session's.
-    m_controller = CustomerController::to();
-    // None once the session ended (a bar built while signing out): no badges then.
     if (CustomerController *controller = m_controller) {
         controller->myOrders.subscribe(this, [this] { refreshBadges(); });
         controller->debts.subscribe(this, [this] { refreshBadges(); });
     }
-    if (NavBadgeService *badges = NavBadgeService::to())
-        badges->_seen.subscribe(this, [this] { refreshBadges(); });
+    if (m_badges)
+        m_badges->_seen.subscribe(this, [this] { refreshBadges(); });
     refreshBadges();
 }
 
 void CustomerBottomNav::markSeen()
 {
-    NavBadgeService *badges = NavBadgeService::to();
+    NavBadgeService *badges = m_badges;
     if (!badges)
         return;
     if (currentIndex() == kOrdersIndex)
@@ -56,7 +60,7 @@ void CustomerBottomNav::markSeen()
 void CustomerBottomNav::refreshBadges()
 {
     const CustomerController *controller = m_controller;
-    const NavBadgeService *badges = NavBadgeService::to();
+    const NavBadgeService *badges = m_badges;
     int orders = 0;
     int debts = 0;
     if (badges && controller) {

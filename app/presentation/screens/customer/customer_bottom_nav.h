@@ -5,6 +5,8 @@
 #include <QPointer>
 
 class CustomerController;
+class NavBadgeService;
+class Session;
 
 // The customer's bottom bar: home, shops, orders and debts. The orders and debts entries carry a
 // count of new pending orders and of new debts, cleared by opening their screen.
@@ -14,6 +16,8 @@ class CustomerBottomNav : public BottomNavBar
 public:
     static const QList<Entry> &entries();
 
+    explicit CustomerBottomNav(Session &session, QWidget *parent = nullptr);
+    // The signed-in session's bar; without a session, one without badges.
     explicit CustomerBottomNav(QWidget *parent = nullptr);
 
 protected:
@@ -21,5 +25,8 @@ protected:
     void refreshBadges() override;
 
 private:
+    CustomerBottomNav(Session *session, QWidget *parent);
+
     QPointer<CustomerController> m_controller;
+    QPointer<NavBadgeService> m_badges;
 };

@@ -20,9 +20,11 @@ constexpr int kBellBadge = 16;
 
 } // namespace
 
-NotificationBell::NotificationBell(QWidget *parent)
+NotificationBell::NotificationBell(QWidget *parent) : NotificationBell(NotificationController::to(), parent) {}
+
+NotificationBell::NotificationBell(NotificationController *notifications, QWidget *parent)
     : IconButton(kBell, 24, AppTheme::ink(), QStringLiteral("notificationBell"), parent),
-      m_controller(NotificationController::to())
+      m_controller(notifications)
 {
     connect(this, &QToolButton::clicked, this, [] {
         kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/notifications")), "notifications");

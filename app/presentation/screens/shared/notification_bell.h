@@ -12,6 +12,8 @@ class NotificationBell : public IconButton
 {
     Q_OBJECT
 public:
+    // Counts `notifications`' unread ones (none: no count).
+    explicit NotificationBell(NotificationController *notifications, QWidget *parent = nullptr);
     explicit NotificationBell(QWidget *parent = nullptr);
 
     // The badge text; empty while there is no badge.
@@ -26,7 +28,7 @@ protected:
 private:
     void refresh();
 
-    // The signed-in user's, taken when the bell is built; none while signed out.
+    // The signed-in user's, given when the bell is built; none while signed out.
     QPointer<NotificationController> m_controller;
     QString m_badge;
 };

@@ -3,6 +3,7 @@
 #include "core/services/nav_badge_service.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
 namespace {
@@ -25,22 +26,27 @@ const QList<ShopBottomNav::Entry> &ShopBottomNav::entries()
     return list;
 }
 
-ShopBottomNav::ShopBottomNav(QWidget *parent) : BottomNavBar(entries(), QStringLiteral("shopNav"), parent)
+ShopBottomNav::ShopBottomNav(Session &session, QWidget *parent) : ShopBottomNav(&session, parent) {}
+
+ShopBottomNav::ShopBottomNav(QWidget *parent) : ShopBottomNav(Session::current(), parent) {}
+
+ShopBottomNav::ShopBottomNav(Session *session, QWidget *parent)
+    : BottomNavBar(entries(), QStringLiteral("shopNav"), parent),
+      m_controller(session ? session->shop() : nullptr), m_badges(session ? &session->badges() : nullptr)
 {
     setObjectName(QStringLiteral("shopBottomNav"));
-    // None once the session ended (a bar built while signing out): no badges then.
-    if (ShopController *controller = ShopController::to()) {
-        controller->counters.subscribe(this, [this] { refreshBadges(); });
-        controller->newClientFlag.subscribe(this, [this] { refreshBadges(); });
+    if (m_controller) {
+        m_controller->counters.subscribe(this, [this] { refreshBadges(); });
+        m_controller->newClientFlag.subscribe(this, [this] { refreshBadges(); });
     }
-    if (NavBadgeService *badges = NavBadgeService::to())
-        badges->_seen.subscribe(this, [this] { refreshBadges(); });
+    if (m_badges)
+        m_badges->_seen.subscribe(this, [this] { refreshBadges(); });
     refreshBadges();
 }
 
 void ShopBottomNav::markSeen()
 {
-    NavBadgeService *badges = NavBadgeService::to();
+    NavBadgeService *badges = m_badges;
     if (!badges || currentIndex() < 0)
         return;
     if (entries()[currentIndex()].route == QLatin1String("/shop/orders"))
@@ -51,8 +57,8 @@ void ShopBottomNav::markSeen()
 
 void ShopBottomNav::refreshBadges()
 {
-    const ShopController *controller = ShopController::to();
-    const NavBadgeService *badges = NavBadgeService::to();
+    const ShopController *controller = m_controller;
+    const NavBadgeService *badges = m_badges;
     const std::optional<ShopCounters> counters = controller ? controller->counters() : std::nullopt;
     int orders = 0;
     int debts = 0;

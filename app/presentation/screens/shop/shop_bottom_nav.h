@@ -2,6 +2,12 @@
 
 #include "presentation/widgets/common/bottom_nav_bar.h"
 
+#include <QPointer>
+
+class NavBadgeService;
+class Session;
+class ShopController;
+
 // The shop's bottom bar: six entries to its main screens, with a count of new pending orders, a
 // count of new repayment proofs and a dot for new clients. Opening the orders or debts screen
 // marks its badge seen.
@@ -11,9 +17,17 @@ class ShopBottomNav : public BottomNavBar
 public:
     static const QList<Entry> &entries();
 
+    explicit ShopBottomNav(Session &session, QWidget *parent = nullptr);
+    // The signed-in session's bar; without a session, one without badges.
     explicit ShopBottomNav(QWidget *parent = nullptr);
 
 protected:
     void markSeen() override;
     void refreshBadges() override;
+
+private:
+    ShopBottomNav(Session *session, QWidget *parent);
+
+    QPointer<ShopController> m_controller;
+    QPointer<NavBadgeService> m_badges;
 };

@@ -136,7 +136,7 @@ QPushButton *wideOutlined(const QString &label, char16_t glyph, const QString &n
 } // namespace
 
 ShopSellScreen::ShopSellScreen(QWidget *parent)
-    : QWidget(parent), m_ctrl(ShopController::to()), m_sale(PosSale::to())
+    : QWidget(parent), m_ctrl(ShopController::to()), m_sale(&Session::signedIn().sale())
 {
     m_ctrl->reloadFailed();
     setObjectName(QStringLiteral("ShopSellScreen"));
