@@ -87,7 +87,7 @@ QCoro::Task<> startApplication(QPointer<QWidget> root)
     bool signedIn = false;
     if (SupabaseService::instance().hasClient())
         signedIn = SupabaseService::instance().client().auth().currentSession().has_value();
-    LockService::instance().start();
+    LockService::instance().start(SupabaseService::instance().clientOrNull());
     if (!root)
         co_return;
     KorvaniApp(language.value_or(QStringLiteral("ar")),

@@ -204,7 +204,7 @@ QList<std::shared_ptr<kit::RouteMiddleware>> emailGuard()
 
 AppRoute::Sample fixedSample(QVariant argument)
 {
-    return [argument] { return RouteSamples::fixed(argument); };
+    return [argument](Session *) { return RouteSamples::fixed(argument); };
 }
 
 QList<AppRoute> buildRoutes()

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QWidget;
+class Session;
 
 // Who a route is for: the gallery signs in accordingly, and it documents the table.
 enum class RouteRole { SignedOut, SignedIn, Shop, Customer, Any };
@@ -21,8 +22,9 @@ enum class RouteRole { SignedOut, SignedIn, Shop, Customer, Any };
 struct AppRoute
 {
     using Builder = std::function<QWidget *(const QVariant &argument)>;
-    // A sample argument for rendering the route, read with the route's role signed in.
-    using Sample = std::function<QCoro::Task<QVariant>()>;
+    // A sample argument for rendering the route, read as `session`'s user, of the route's role
+    // (none while signed out).
+    using Sample = std::function<QCoro::Task<QVariant>(Session *session)>;
 
     QString name;
     RouteRole role = RouteRole::Any;

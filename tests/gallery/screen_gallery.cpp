@@ -14,6 +14,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 #include "presentation/screens/shop/customer_dialogs.h"
@@ -45,6 +46,7 @@
 #include "supabase/local_storage.h"
 
 #include <QApplication>
+#include <stdexcept>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
@@ -291,7 +293,7 @@ private:
             kit::Locale::instance().setLanguage(language);
             QVariant argument = forced;
             if (!argument.isValid() && route.sample)
-                argument = co_await route.sample();
+                argument = co_await route.sample(kit::Registry::instance().find<AuthController>()->session());
             // A dialog an earlier screen opened on its own (the what's-new slides) must not cover
             // this picture.
             co_await settleOverlays();
@@ -320,7 +322,7 @@ private:
         try {
             co_await signInAs(QStringLiteral("customer"));
             kit::Locale::instance().setLanguage(language);
-            CustomerController *customer = CustomerController::to();
+            CustomerController *customer = session()->customer();
             co_await customer->loadMyShops();
             std::optional<ShopModel> shop;
             for (const ShopModel &candidate : customer->myShops()) {
@@ -468,6 +470,16 @@ private:
     }
 
     // Signs in as the account (none: signed out), kept while the account stays the same.
+    // The signed-in account's session, as the route table builds screens with it.
+    static Session *session()
+    {
+        AuthController *auth = kit::Registry::instance().find<AuthController>();
+        Session *session = auth ? auth->session() : nullptr;
+        if (!session)
+            throw std::runtime_error("the gallery needs a signed-in account here");
+        return session;
+    }
+
     QCoro::Task<> signInAs(QString account)
     {
         if (account == m_signedInAs)

@@ -161,7 +161,7 @@ TEST_F(AuthScreensTest, SignInLockOutAndTheLockAfterThirtyMinutesAway)
     ASSERT_TRUE(waitForRoute(QStringLiteral("/shop/dashboard"))) << controller->errorText().toStdString();
 
     // Thirty minutes away: the lock screen, which back cannot leave.
-    LockService::instance().start();
+    LockService::instance().start(&controller->backend());
     kit::Lifecycle::instance().setHostState(Qt::ApplicationHidden);
     clock.advance(30min);
     kit::Lifecycle::instance().setHostState(Qt::ApplicationActive);

@@ -41,7 +41,6 @@ void LegalGatewayTest::SetUp()
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     kit::Overlay::instance().setHost(window.get());
-    auth = kit::Registry::instance().put(new AuthController(testsupport::appClient()), true);
 }
 
 void LegalGatewayTest::TearDown()
@@ -63,6 +62,10 @@ void LegalGatewayTest::TearDown()
 supabase::Client *LegalGatewayTest::connect(const testsupport::TestUser &user)
 {
     clients.push_back(testsupport::startAppClient(b.url(), b.publishableKey(), user.refreshToken));
+    // The account controller over the client the user signed in with, as start-up makes it.
+    kit::Registry &registry = kit::Registry::instance();
+    registry.remove<AuthController>(true);
+    auth = registry.put(new AuthController(clients.back().get()), true);
     return clients.back().get();
 }
 

@@ -92,9 +92,9 @@ protected:
     {
         static const bool themed = (AppTheme::apply(*qApp), true);
         Q_UNUSED(themed);
-        // Registered before the client exists: it restores nothing and the test sets the user.
-        auth = registry.put(new AuthController(testsupport::appClient()), true);
         backend.start(kUser);
+        // The test sets the user itself.
+        auth = registry.put(new AuthController(testsupport::appClient()), true);
         backend.server.handler = [this](const testsupport::RecordedRequest &request) {
             if (request.path() == "/rest/v1/notifications" && request.method == "GET")
                 return loadFails ? testsupport::ScriptedResponse::json(500, R"({"message":"boom"})")

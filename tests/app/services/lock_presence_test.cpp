@@ -69,7 +69,7 @@ protected:
         };
         router.setPages({page(QStringLiteral("/home")), page(LockService::lockRoute)});
         router.offAllNamed(QStringLiteral("/home"));
-        lock.start();
+        lock.start(&SupabaseService::instance().client());
     }
 
     // Away for `away`, then back.
@@ -91,8 +91,7 @@ protected:
     std::shared_ptr<servicetest::MemorySecureStore> store =
         std::make_shared<servicetest::MemorySecureStore>();
     std::shared_ptr<FakeVerification> verification = std::make_shared<FakeVerification>();
-    AuthService auth{SupabaseService::instance()};
-    LockService lock{lifecycle, router, auth, store, verification};
+    LockService lock{lifecycle, router, store, verification};
 };
 
 TEST_F(LockServiceTest, LocksOnceAfterThirtyMinutesAway)
@@ -114,9 +113,6 @@ TEST_F(LockServiceTest, LocksOnceAfterThirtyMinutesAway)
     EXPECT_FALSE(lock.isLocking());
     leaveFor(45min);
     EXPECT_EQ(lockScreens(), 1);
-
-    // Every return stamps presence.
-    EXPECT_TRUE(testsupport::waitFor([&] { return presenceWrites(backend.server) == 4; }, 5000));
 }
 
 TEST_F(LockServiceTest, NoLockWhenSignedOutOrAlreadyLocked)
@@ -211,6 +207,31 @@ TEST(PresenceService, OneTimerStampsEveryMinuteInUtc)
     clock.advance(120s);
     QTest::qWait(50);
     EXPECT_EQ(presenceWrites(backend.server), 3);
+}
+
+// Every return to the foreground stamps presence, whether or not the lock follows; going away does
+// not.
+TEST(PresenceService, EveryReturnStamps)
+{
+    kit::ManualClock clock;
+    kit::ScopedClock scoped(&clock);
+    servicetest::ScriptedBackend backend;
+    backend.answerAll(204);
+    backend.start(QStringLiteral("user-1"));
+    kit::Lifecycle lifecycle;
+    AuthService auth(SupabaseService::instance());
+    PresenceService presence(auth, &lifecycle);
+    presence.start();
+    ASSERT_TRUE(testsupport::waitFor([&] { return presenceWrites(backend.server) == 1; }, 5000));
+    // Short absences, within the first minute: the timer does not stamp meanwhile.
+    for (const auto away : {10s, 20s, 25s}) {
+        lifecycle.setApplicationState(Qt::ApplicationHidden);
+        clock.advance(away);
+        lifecycle.setApplicationState(Qt::ApplicationActive);
+    }
+    EXPECT_TRUE(testsupport::waitFor([&] { return presenceWrites(backend.server) >= 4; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(presenceWrites(backend.server), 4) << "the start and three returns";
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_F(HelpBubblesTest, EveryRouteKeepsItsBubblesBesideTheirMarkAndOffControlsAn
         if (!route.builder)
             continue;
         signInAs(demoAccountFor(route));
-        const QVariant argument = route.sample ? servicetest::await(route.sample()) : QVariant();
+        const QVariant argument = route.sample ? servicetest::await(route.sample(auth->session())) : QVariant();
         for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")}) {
             SCOPED_TRACE((route.name + u' ' + language).toStdString());
             switchTo(language);

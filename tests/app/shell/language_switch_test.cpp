@@ -80,7 +80,7 @@ TEST_F(LanguageSwitchTest, EveryRouteIsShownWhollyInTheNewLanguageBothWays)
         ++routes;
         signInAs(demoAccountFor(route));
         switchTo(QStringLiteral("ar"));
-        const QVariant argument = route.sample ? servicetest::await(route.sample()) : QVariant();
+        const QVariant argument = route.sample ? servicetest::await(route.sample(auth->session())) : QVariant();
         open(route.name, argument);
         ASSERT_EQ(router.currentRoute(), route.name);
         testsupport::dismissOverlays();
@@ -108,7 +108,7 @@ TEST_F(LanguageSwitchTest, TheWholeStackIsRebuiltWithItsArgumentsAndWhatWasTyped
     signInAs(QStringLiteral("shop"));
     const AppRoute *detail = AppPages::route(QStringLiteral("/shop/clients/detail"));
     ASSERT_TRUE(detail && detail->sample);
-    const QVariant client = servicetest::await(detail->sample());
+    const QVariant client = servicetest::await(detail->sample(auth->session()));
     markWhatsNewSeen();
     open(QStringLiteral("/shop/dashboard"));
     push(QStringLiteral("/shop/clients/detail"), client);

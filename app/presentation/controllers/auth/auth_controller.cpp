@@ -78,9 +78,7 @@ AuthService &AuthController::authService() const
 
 Session *AuthController::session()
 {
-    // Made before start-up gave the process its client (tests): that client then.
-    Session *current =
-        Session::enter(m_backend ? m_backend.data() : SupabaseService::instance().clientOrNull());
+    Session *current = Session::enter(m_backend.data());
     if (current && m_stampsPresence)
         current->presence().start();
     return current;

@@ -1,6 +1,5 @@
 #include "presentation/controllers/auth/lock_service.h"
 
-#include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
 
 #include "kit/clock.h"
@@ -30,29 +29,27 @@ LockService &LockService::instance()
 {
     static QPointer<LockService> service;
     if (!service) {
-        // Its own account calls over the process's client: it outlives every session.
-        auto auth = std::make_unique<AuthService>(SupabaseService::instance());
-        service = new LockService(kit::Lifecycle::instance(), kit::Router::instance(), *auth, nullptr,
-                                  nullptr, QCoreApplication::instance());
-        service->m_ownAuth = std::move(auth);
+        service = new LockService(kit::Lifecycle::instance(), kit::Router::instance(), nullptr, nullptr,
+                                  QCoreApplication::instance());
     }
     return *service;
 }
 
-LockService::LockService(kit::Lifecycle &lifecycle, kit::Router &router, AuthService &auth,
+LockService::LockService(kit::Lifecycle &lifecycle, kit::Router &router,
                          std::shared_ptr<platform::SecureStore> store,
                          std::shared_ptr<platform::UserVerification> verification, QObject *parent)
-    : QObject(parent), m_lifecycle(lifecycle), m_router(router), m_auth(auth), m_store(std::move(store)),
+    : QObject(parent), m_lifecycle(lifecycle), m_router(router), m_store(std::move(store)),
       m_verification(std::move(verification))
 {}
 
 LockService::~LockService() = default;
 
-void LockService::start()
+void LockService::start(supabase::Client *client)
 {
     if (m_started)
         return;
     m_started = true;
+    m_client = client;
     connect(&m_lifecycle, &kit::Lifecycle::stateChanged, this, &LockService::didChangeAppLifecycleState);
     connect(&m_router, &kit::Router::routeLeft, this, [this](const QString &name) {
         if (name == lockRoute)
@@ -66,14 +63,13 @@ void LockService::didChangeAppLifecycleState(kit::Lifecycle::State state)
         m_pausedAt = kit::Clock::current().now();
         return;
     }
-    kit::spawn(m_auth.touchPresence(), "presence stamp");
     const std::optional<QDateTime> pausedAt = std::exchange(m_pausedAt, std::nullopt);
     if (!pausedAt)
         return;
     const qint64 awayMs = pausedAt->msecsTo(kit::Clock::current().now());
     if (awayMs < std::chrono::milliseconds(lockAfter).count())
         return;
-    if (!m_auth.isAuthenticated())
+    if (!AuthService::userIdOf(m_client.data()))
         return;
     if (m_router.currentRoute() == lockRoute || m_locking)
         return;

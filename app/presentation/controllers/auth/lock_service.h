@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -14,11 +15,13 @@
 namespace kit {
 class Router;
 }
+namespace supabase {
+class Client;
+}
 namespace platform {
 class SecureStore;
 class UserVerification;
 } // namespace platform
-class AuthService;
 
 // Locks the application when it comes back after 30 minutes or more in the background, keeps
 // the signed-in username in the secure store for unlocking with the PIN, and wraps the system's
@@ -31,23 +34,25 @@ public:
     static const QString lockRoute;   // "/auth/lock"
     static const QString usernameKey; // "auth_username"
 
+    // The process's, made on first use; it locks nothing until started.
     static LockService &instance();
 
     // `store` and `verification` null: the installed platform services.
-    LockService(kit::Lifecycle &lifecycle, kit::Router &router, AuthService &auth,
+    LockService(kit::Lifecycle &lifecycle, kit::Router &router,
                 std::shared_ptr<platform::SecureStore> store = nullptr,
                 std::shared_ptr<platform::UserVerification> verification = nullptr,
                 QObject *parent = nullptr);
     ~LockService() override;
 
-    // Starts observing the lifecycle, once; later calls do nothing.
-    void start();
+    // Starts observing the lifecycle, once, locking while `client` has a signed-in user; later calls
+    // do nothing.
+    void start(supabase::Client *client);
     bool isStarted() const { return m_started; }
     // True while a lock screen opened by this service is on the stack.
     bool isLocking() const { return m_locking; }
 
-    // The lifecycle callback: background records the time, foreground stamps presence and locks
-    // after a long enough absence.
+    // The lifecycle callback: background records the time, foreground locks after a long enough
+    // absence.
     void didChangeAppLifecycleState(kit::Lifecycle::State state);
 
     // Secure-store failures are ignored; savedUsername() answers none on failure.
@@ -65,8 +70,7 @@ private:
 
     kit::Lifecycle &m_lifecycle;
     kit::Router &m_router;
-    AuthService &m_auth;
-    std::unique_ptr<AuthService> m_ownAuth;
+    QPointer<supabase::Client> m_client;
     std::shared_ptr<platform::SecureStore> m_store;
     std::shared_ptr<platform::UserVerification> m_verification;
     std::optional<QDateTime> m_pausedAt;

@@ -49,7 +49,7 @@ struct Session::Services
 
 Session::Session(supabase::Client &client, QString userId, QObject *parent)
     : kit::Controller(parent), m_userId(std::move(userId)), m_client(&client),
-      m_services(std::make_shared<Services>(client)), m_presence(new PresenceService(m_services->auth, this)),
+      m_services(std::make_shared<Services>(client)), m_presence(new PresenceService(m_services->auth, nullptr, this)),
       m_badges(new NavBadgeService(m_userId, this)), m_sale(new PosSale(this))
 {}
 
