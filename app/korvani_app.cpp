@@ -7,6 +7,7 @@
 #include "gate_view.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/widgets/common/terms_consent_sheet.h"
 #include "routes/app_pages.h"
 
 #include "kit/navigator_view.h"
@@ -115,7 +116,8 @@ DesktopFrame *KorvaniApp::build(QWidget *root) const
     router.setPages(AppPages::pages());
     // The initial binding: both live for the whole process, started in this order.
     kit::Registry &registry = kit::Registry::instance();
-    registry.put(new AuthController(SupabaseService::instance().clientOrNull()), true);
+    registry.put(new AuthController(SupabaseService::instance().clientOrNull(), &TermsConsentSheet::ask),
+                 true);
     registry.put(new AppGateController, true);
 
     auto *frame = new DesktopFrame(new GateView(router.view()));

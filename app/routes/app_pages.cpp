@@ -58,6 +58,7 @@
 #include "presentation/screens/shop/shop_top_customers_screen.h"
 #include "presentation/screens/shop/shop_top_products_screen.h"
 #include "presentation/screens/shop/stock_screen.h"
+#include "presentation/widgets/common/terms_consent_sheet.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_arguments.h"
@@ -181,7 +182,8 @@ QHash<QString, AppRoute::Builder> &standIns()
 
 void registerAuthController()
 {
-    kit::Registry::instance().put(new AuthController(SupabaseService::instance().clientOrNull()));
+    kit::Registry::instance().put(
+        new AuthController(SupabaseService::instance().clientOrNull(), &TermsConsentSheet::ask));
 }
 
 // The role's controller is the session's; a route opened while signed out binds none.
@@ -320,13 +322,7 @@ QList<AppRoute> buildRoutes()
         {QStringLiteral("/customer/payments"), R::Customer, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/notifications"), R::SignedIn, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/legal"), R::Any, A::none(), {}, {}, {}, {}},
-        {QStringLiteral("/order/details"),
-         R::SignedIn,
-         A::of<OrderModel>(),
-         {},
-         {},
-         RouteSamples::order,
-         {}},
+        {QStringLiteral("/order/details"), R::SignedIn, A::of<OrderModel>(), {}, {}, RouteSamples::order, {}},
     };
     for (AppRoute &route : routes)
         route.builder = screens().value(route.name);

@@ -1,15 +1,15 @@
 // korvani_screens <folder> [--accounts <file>]: renders every route of the table that has a screen,
-// plus the forced-update screen, the calendars and the picture dialog, to <folder>/<route>_<language>.png at 480 px on the offscreen
-// platform, signed in as the route's role with its sample argument, against the backend named by
-// KORVANI_BACKEND_URL and KORVANI_PUBLISHABLE_KEY (seeded with backend/seed). One line per picture;
-// the exit status is 1 when a route throws, cannot be opened, paints a single colour or paints
+// plus the forced-update screen, the calendars and the picture dialog, to <folder>/<route>_<language>.png at
+// 480 px on the offscreen platform, signed in as the route's role with its sample argument, against the
+// backend named by KORVANI_BACKEND_URL and KORVANI_PUBLISHABLE_KEY (seeded with backend/seed). One line per
+// picture; the exit status is 1 when a route throws, cannot be opened, paints a single colour or paints
 // exactly what another picture holds (a screen hidden under an overlay left open, a route that
 // opened another's page), but for the pictures named as one page by design.
 #include "core/config/app_config.h"
 #include "core/theme/app_theme.h"
 #include "data/backend/supabase_service.h"
-#include "data/services/storage_service.h"
 #include "data/services/auth_service.h"
+#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
@@ -17,12 +17,13 @@
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
-#include "presentation/screens/shop/customer_dialogs.h"
-#include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/screens/shared/onboard_screen.h"
 #include "presentation/screens/shared/update_screen.h"
+#include "presentation/screens/shop/customer_dialogs.h"
+#include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/app_logo.h"
 #include "presentation/widgets/common/date_range_picker.h"
+#include "presentation/widgets/common/terms_consent_sheet.h"
 #include "routes/app_pages.h"
 #include "routes/route_arguments.h"
 
@@ -37,8 +38,8 @@
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
 
-#include "korvani/platform.h"
 #include "file_dialog_plugin.h"
+#include "korvani/platform.h"
 #include "secure_storage_plugin.h"
 
 #include "supabase/auth.h"
@@ -46,22 +47,22 @@
 #include "supabase/local_storage.h"
 
 #include <QApplication>
-#include <stdexcept>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
-#include <QSettings>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include <cstdio>
 
@@ -226,7 +227,8 @@ public:
         co_await SupabaseService::instance().initialize(AppConfig::backendUrl(), AppConfig::publishableKey(),
                                                         std::make_shared<supabase::MemoryLocalStorage>());
         kit::Registry &registry = kit::Registry::instance();
-        m_auth = registry.put(new AuthController(SupabaseService::instance().clientOrNull()), true);
+        m_auth = registry.put(
+            new AuthController(SupabaseService::instance().clientOrNull(), &TermsConsentSheet::ask), true);
         registry.put(new AppGateController, true);
 
         m_column.setFixedSize(kWidth, kHeight);

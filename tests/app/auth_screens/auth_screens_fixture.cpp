@@ -8,6 +8,7 @@
 #include "presentation/screens/auth/phone_screen.h"
 #include "presentation/screens/auth/pin_setup_screen.h"
 #include "presentation/screens/auth/register_profile_screen.h"
+#include "presentation/widgets/common/terms_consent_sheet.h"
 
 #include "widget_test_support.h"
 
@@ -46,7 +47,10 @@ QList<kit::RoutePage> pages()
     kit::Registry &registry = kit::Registry::instance();
     QList<kit::RoutePage> list{
         page<PhoneScreen>(QStringLiteral("/auth/username"),
-                          [&registry] { registry.put(new AuthController(testsupport::appClient())); }),
+                          [&registry] {
+                              registry.put(
+                                  new AuthController(testsupport::appClient(), &TermsConsentSheet::ask));
+                          }),
         page<PinSetupScreen>(QStringLiteral("/auth/register/pin")),
         page<ChooseRoleScreen>(QStringLiteral("/auth/register/role")),
         page<RegisterProfileScreen>(QStringLiteral("/auth/register/profile")),
@@ -76,7 +80,7 @@ void AuthScreensTest::SetUp()
     sessionStore = std::make_shared<supabase::MemoryLocalStorage>();
     client = testsupport::startAppClient(backend.url(), backend.publishableKey(), sessionStore);
     // Permanent, as the root application's.
-    controller = registry.put(new AuthController(testsupport::appClient()), true);
+    controller = registry.put(new AuthController(testsupport::appClient(), &TermsConsentSheet::ask), true);
     servicetest::settle(client.get());
 }
 

@@ -35,7 +35,9 @@ QList<kit::RoutePage> standInPages()
     kit::Registry &registry = kit::Registry::instance();
     return {
         standIn(QStringLiteral("/auth/username"),
-                [&registry] { registry.put(new AuthController(testsupport::appClient())); }),
+                [&registry] {
+                    registry.put(new AuthController(testsupport::appClient(), &TermsConsentSheet::ask));
+                }),
         standIn(QStringLiteral("/auth/register/pin")),
         standIn(QStringLiteral("/auth/login/pin")),
         standIn(QStringLiteral("/auth/email")),
@@ -119,7 +121,7 @@ void AuthControllerTest::startClient(const QUrl &url, const std::optional<QStrin
     QObject::connect(client->network(), &QNetworkAccessManager::finished, client.get(),
                      [this](QNetworkReply *reply) { m_requests.append(reply->url().path()); });
     // Permanent, as the root application's: no route closes it.
-    controller = registry.put(new AuthController(testsupport::appClient()), true);
+    controller = registry.put(new AuthController(testsupport::appClient(), &TermsConsentSheet::ask), true);
     servicetest::settle(client.get());
 }
 

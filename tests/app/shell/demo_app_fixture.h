@@ -17,6 +17,7 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/gate/whats_new_service.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/widgets/common/terms_consent_sheet.h"
 #include "routes/app_pages.h"
 
 #include "kit/after_first_frame.h"
@@ -87,7 +88,7 @@ protected:
         ASSERT_TRUE(testsupport::showRouterWindow(window, AppPages::pages()));
         client = testsupport::startAppClient(backend.url(), backend.publishableKey(),
                                              std::make_shared<supabase::MemoryLocalStorage>());
-        auth = registry.put(new AuthController(testsupport::appClient()), true);
+        auth = registry.put(new AuthController(testsupport::appClient(), &TermsConsentSheet::ask), true);
         registry.put(new AppGateController, true);
     }
 

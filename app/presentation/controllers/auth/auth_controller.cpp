@@ -5,7 +5,6 @@
 #include "presentation/controllers/auth/auth_navigation.h"
 
 #include "data/repositories/accounts_repository.h"
-#include "presentation/widgets/common/terms_consent_sheet.h"
 
 #include "core/services/notification_service.h"
 #include "core/utils/app_snackbar.h"
@@ -64,9 +63,10 @@ int AuthController::lockoutMinutes(const QDateTime &now, const QDateTime &locked
     return int(ms / 60000) + 1;
 }
 
-AuthController::AuthController(supabase::Client *backend, QObject *parent)
+AuthController::AuthController(supabase::Client *backend, TermsQuestion askTerms, QObject *parent)
     : kit::Controller(parent), m_backend(backend), m_supabase(std::make_unique<SupabaseService>(backend)),
-      m_auth(std::make_unique<AuthService>(*m_supabase)), m_settings(std::make_unique<AccountSettings>(*this))
+      m_auth(std::make_unique<AuthService>(*m_supabase)),
+      m_settings(std::make_unique<AccountSettings>(*this)), m_askTerms(std::move(askTerms))
 {}
 
 AuthController::~AuthController() = default;
@@ -565,7 +565,7 @@ QCoro::Task<> AuthController::deletionWithdrawalSettled()
 
 void AuthController::_promptTermsIfNeeded(const UserModel &user)
 {
-    if (user.termsAcceptedAt())
+    if (user.termsAcceptedAt() || !m_askTerms)
         return;
     // After the landing screen's first frame, so the sheet opens over it.
     QTimer::singleShot(0, this, [this] { kit::spawn(_askTerms(), "terms consent"); });
@@ -578,7 +578,7 @@ QCoro::Task<> AuthController::_askTerms()
         co_return;
     m_askingTerms = true;
     const kit::Guard self(this);
-    const std::optional<bool> answer = co_await TermsConsentSheet::ask();
+    const std::optional<bool> answer = co_await m_askTerms();
     if (!self)
         co_return;
     m_askingTerms = false;

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,9 +38,15 @@ public:
     // Lock-out window of a PIN flow: whole minutes left, rounded down, plus one.
     static int lockoutMinutes(const QDateTime &now, const QDateTime &lockedUntil);
 
+    // Asks the user to consent to the terms: true accepted, false refused, none when the question
+    // was closed by the app (nobody answered).
+    using TermsQuestion = std::function<QCoro::Task<std::optional<bool>>()>;
+
     // Builds nothing and talks to nobody until registered (onInit). `backend`: the client the
-    // account writes use; null when start-up made none.
-    explicit AuthController(supabase::Client *backend, QObject *parent = nullptr);
+    // account writes use; null when start-up made none. `askTerms`: how a user who lands without
+    // having accepted the terms is asked (none: not asked).
+    explicit AuthController(supabase::Client *backend, TermsQuestion askTerms = {},
+                            QObject *parent = nullptr);
     ~AuthController() override;
 
     // The account calls over the given client, signed in or not.
@@ -131,6 +138,7 @@ private:
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<AccountSettings> m_settings;
     bool m_stampsPresence = false;
+    TermsQuestion m_askTerms;
 
     // Ends the session: its controllers and what they keep.
     void _endSession();
