@@ -21,7 +21,7 @@ void ShopChatTest::SetUp()
     platform::install<platform::FileDialog>(files);
     QList<kit::RoutePage> pages{
         {QStringLiteral("/shop/messages"),
-         [](const QVariant &a) { return new ShopMessagesScreen(a); },
+         [this](const QVariant &a) { return new ShopMessagesScreen(session(), a); },
          {},
          {}},
         {QStringLiteral("/shop/messages/chat"),
@@ -29,10 +29,10 @@ void ShopChatTest::SetUp()
          {},
          {}},
         {QStringLiteral("/shop/payments"),
-         [](const QVariant &a) { return new ShopPaymentsScreen(a); },
+         [this](const QVariant &a) { return new ShopPaymentsScreen(session(), a); },
          {},
          {}},
-        {QStringLiteral("/shop/orders"), [](const QVariant &a) { return new ShopOrdersScreen(a); }, {}, {}}};
+        {QStringLiteral("/shop/orders"), [this](const QVariant &a) { return new ShopOrdersScreen(session(), a); }, {}, {}}};
     for (const char *name : {"/home", "/shop/dashboard", "/shop/stock", "/shop/clients", "/shop/debts",
                              "/shop/sell", "/shop/pos"})
         pages.append(testsupport::standIn(QString::fromLatin1(name)));

@@ -58,7 +58,7 @@ protected:
         platform::install<platform::SecureStore>(secure);
         platform::install<platform::PrintDialog>(printer);
         QList<kit::RoutePage> pages{{QStringLiteral("/shop/profile"),
-                                     [](const QVariant &a) { return new ShopProfileScreen(a); },
+                                     [this](const QVariant &a) { return new ShopProfileScreen(session(), a); },
                                      {},
                                      {}}};
         for (const char *name :

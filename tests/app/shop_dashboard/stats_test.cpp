@@ -42,7 +42,7 @@ protected:
     {
         DashboardTest::SetUp();
         QList<kit::RoutePage> pages{
-            {QStringLiteral("/shop/stats"), [](const QVariant &) { return new ShopStatsScreen; }, {}, {}}};
+            {QStringLiteral("/shop/stats"), [this](const QVariant &) { return new ShopStatsScreen(session()); }, {}, {}}};
         for (const char *name :
              {"/home", "/shop/dashboard", "/shop/expenses", "/shop/losses", "/shop/debts", "/shop/stock",
               "/shop/clients", "/shop/top-customers", "/shop/top-products"}) {

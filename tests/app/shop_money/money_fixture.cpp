@@ -19,8 +19,10 @@ void MoneyTest::SetUp()
 {
     StockTest::SetUp();
     QList<kit::RoutePage> pages{
-        {QStringLiteral("/shop/expenses"), [](const QVariant &) { return new ShopExpensesScreen; }, {}, {}},
-        {QStringLiteral("/shop/losses"), [](const QVariant &) { return new ShopLossesScreen; }, {}, {}},
+        {QStringLiteral("/shop/expenses"), [this](const QVariant &) { return new ShopExpensesScreen(session()); },
+         {}, {}},
+        {QStringLiteral("/shop/losses"), [this](const QVariant &) { return new ShopLossesScreen(session()); },
+         {}, {}},
         {QStringLiteral("/shop/stock/edit"),
          [](const QVariant &a) { return new ShopAddProductScreen(true, a); },
          {},

@@ -79,11 +79,11 @@ protected:
                                      {},
                                      {}},
                                     {QStringLiteral("/shop/top-customers"),
-                                     [](const QVariant &) { return new ShopTopCustomersScreen; },
+                                     [this](const QVariant &) { return new ShopTopCustomersScreen(session()); },
                                      {},
                                      {}},
                                     {QStringLiteral("/shop/top-products"),
-                                     [](const QVariant &) { return new ShopTopProductsScreen; },
+                                     [this](const QVariant &) { return new ShopTopProductsScreen(session()); },
                                      {},
                                      {}}};
         router.setPages(pages);
