@@ -247,7 +247,8 @@ QCoro::Task<> ExpenseFormDialog::save()
     const QUuid key =
         m_requestKey.forDraft(QStringList{name, amount.toString(), category, description,
                                           date().toString(Qt::ISODate), m_receiptFile.value_or(QString())});
-    co_await runSave([this, session = m_session, name, amount, category, description, key]() -> QCoro::Task<> {
+    co_await runSave([this, session = m_session, name, amount, category, description,
+                      key]() -> QCoro::Task<> {
         const kit::Guard self(this);
         std::optional<QString> receiptUrl = m_existing ? m_existing->receiptUrl() : std::nullopt;
         if (m_receiptFile) {

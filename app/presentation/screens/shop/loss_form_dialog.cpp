@@ -270,7 +270,6 @@ QCoro::Task<> LossFormDialog::save()
     const QUuid key = m_requestKey.forDraft(
         QStringList{m_product->id(), reason, date().toString(Qt::ISODate), quantity.toString()});
     co_await runSave([controller = m_controller, product = *m_product, reason,
-                      day = QDateTime(date(), QTime(12, 0)), quantity, key] {
-        return controller->recordLoss(product.id(), reason, day, quantity, key);
-    });
+                      day = QDateTime(date(), QTime(12, 0)), quantity,
+                      key] { return controller->recordLoss(product.id(), reason, day, quantity, key); });
 }

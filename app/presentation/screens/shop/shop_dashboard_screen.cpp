@@ -82,8 +82,7 @@ QDateTime monthStart(const QDateTime &now)
 } // namespace
 
 ShopDashboardScreen::ShopDashboardScreen(Session &session, QWidget *parent)
-    : QWidget(parent), m_controller(session.shop()),
-      m_auth(kit::Registry::instance().find<AuthController>())
+    : QWidget(parent), m_controller(session.shop()), m_auth(kit::Registry::instance().find<AuthController>())
 {
     setObjectName(QStringLiteral("ShopDashboardScreen"));
     setAttribute(Qt::WA_StyledBackground);

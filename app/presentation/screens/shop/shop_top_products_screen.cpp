@@ -9,7 +9,8 @@
 #include "presentation/widgets/common/product_thumb.h"
 
 ShopTopProductsScreen::ShopTopProductsScreen(Session &session, QWidget *parent)
-    : RankingScreen(*session.shop(), QStringLiteral("ShopTopProductsScreen"), Texts::bestSellers(AppLocalizations::current()),
+    : RankingScreen(*session.shop(), QStringLiteral("ShopTopProductsScreen"),
+                    Texts::bestSellers(AppLocalizations::current()),
                     Texts::noSalesInPeriod(AppLocalizations::current()), {paymentFilter()}, parent)
 {
     start();
