@@ -19,20 +19,22 @@ void ShopChatTest::SetUp()
     ShopScreensTest::SetUp();
     ASSERT_TRUE(dir.isValid());
     platform::install<platform::FileDialog>(files);
-    QList<kit::RoutePage> pages{
-        {QStringLiteral("/shop/messages"),
-         [](const QVariant &a) { return new ShopMessagesScreen(a); },
-         {},
-         {}},
-        {QStringLiteral("/shop/messages/chat"),
-         [](const QVariant &a) { return new ShopChatScreen(a); },
-         {},
-         {}},
-        {QStringLiteral("/shop/payments"),
-         [](const QVariant &a) { return new ShopPaymentsScreen(a); },
-         {},
-         {}},
-        {QStringLiteral("/shop/orders"), [](const QVariant &a) { return new ShopOrdersScreen(a); }, {}, {}}};
+    QList<kit::RoutePage> pages{{QStringLiteral("/shop/messages"),
+                                 [this](const QVariant &a) { return new ShopMessagesScreen(session(), a); },
+                                 {},
+                                 {}},
+                                {QStringLiteral("/shop/messages/chat"),
+                                 [](const QVariant &a) { return new ShopChatScreen(a); },
+                                 {},
+                                 {}},
+                                {QStringLiteral("/shop/payments"),
+                                 [this](const QVariant &a) { return new ShopPaymentsScreen(session(), a); },
+                                 {},
+                                 {}},
+                                {QStringLiteral("/shop/orders"),
+                                 [this](const QVariant &a) { return new ShopOrdersScreen(session(), a); },
+                                 {},
+                                 {}}};
     for (const char *name : {"/home", "/shop/dashboard", "/shop/stock", "/shop/clients", "/shop/debts",
                              "/shop/sell", "/shop/pos"})
         pages.append(testsupport::standIn(QString::fromLatin1(name)));

@@ -57,10 +57,11 @@ protected:
         ShopChatTest::SetUp();
         platform::install<platform::SecureStore>(secure);
         platform::install<platform::PrintDialog>(printer);
-        QList<kit::RoutePage> pages{{QStringLiteral("/shop/profile"),
-                                     [](const QVariant &a) { return new ShopProfileScreen(a); },
-                                     {},
-                                     {}}};
+        QList<kit::RoutePage> pages{
+            {QStringLiteral("/shop/profile"),
+             [this](const QVariant &a) { return new ShopProfileScreen(session(), a); },
+             {},
+             {}}};
         for (const char *name :
              {"/home", "/auth/change-pin", "/auth/email", "/legal", "/auth/username", "/shop/dashboard"})
             pages.append(testsupport::standIn(QString::fromLatin1(name)));

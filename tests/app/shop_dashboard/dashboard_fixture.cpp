@@ -30,7 +30,7 @@ void DashboardTest::SetUp()
     language(QStringLiteral("fr"));
     QList<kit::RoutePage> pages{
         {QStringLiteral("/shop/dashboard"),
-         [](const QVariant &) { return new ShopDashboardScreen(kit::screenParent()); },
+         [this](const QVariant &) { return new ShopDashboardScreen(session(), kit::screenParent()); },
          {},
          {}}};
     for (const char *name :

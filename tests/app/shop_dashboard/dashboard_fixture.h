@@ -4,6 +4,8 @@
 // clock fixed in mid-March 2026, with stand-in pages that record where the screen leads.
 #include "shop_fixture.h"
 
+#include "presentation/controllers/session/session.h"
+
 #include "kit/router.h"
 
 #include <QVariant>
@@ -31,6 +33,8 @@ protected:
 
     // A product of shop A written as the superuser; answers its id.
     QString product(const QString &columns, const QString &values);
+    // The signed-in shop's session, made by the controller's start.
+    Session &session() const { return *registry.find<Session>(); }
 
     static const QDateTime now;
     kit::Router &router = kit::Router::instance();

@@ -18,13 +18,18 @@ namespace moneytest {
 void MoneyTest::SetUp()
 {
     StockTest::SetUp();
-    QList<kit::RoutePage> pages{
-        {QStringLiteral("/shop/expenses"), [](const QVariant &) { return new ShopExpensesScreen; }, {}, {}},
-        {QStringLiteral("/shop/losses"), [](const QVariant &) { return new ShopLossesScreen; }, {}, {}},
-        {QStringLiteral("/shop/stock/edit"),
-         [](const QVariant &a) { return new ShopAddProductScreen(true, a); },
-         {},
-         {}}};
+    QList<kit::RoutePage> pages{{QStringLiteral("/shop/expenses"),
+                                 [this](const QVariant &) { return new ShopExpensesScreen(session()); },
+                                 {},
+                                 {}},
+                                {QStringLiteral("/shop/losses"),
+                                 [this](const QVariant &) { return new ShopLossesScreen(session()); },
+                                 {},
+                                 {}},
+                                {QStringLiteral("/shop/stock/edit"),
+                                 [](const QVariant &a) { return new ShopAddProductScreen(true, a); },
+                                 {},
+                                 {}}};
     for (const char *name : {"/home", "/shop/stock", "/shop/pos"})
         pages.append(testsupport::standIn(QString::fromLatin1(name)));
     router.setPages(pages);

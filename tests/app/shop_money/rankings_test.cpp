@@ -74,18 +74,19 @@ protected:
     {
         MoneyTest::SetUp();
         su(QString::fromUtf8(kWrapRankings));
-        QList<kit::RoutePage> pages{{QStringLiteral("/home"),
-                                     [](const QVariant &) { return new QLabel(QStringLiteral("home")); },
-                                     {},
-                                     {}},
-                                    {QStringLiteral("/shop/top-customers"),
-                                     [](const QVariant &) { return new ShopTopCustomersScreen; },
-                                     {},
-                                     {}},
-                                    {QStringLiteral("/shop/top-products"),
-                                     [](const QVariant &) { return new ShopTopProductsScreen; },
-                                     {},
-                                     {}}};
+        QList<kit::RoutePage> pages{
+            {QStringLiteral("/home"),
+             [](const QVariant &) { return new QLabel(QStringLiteral("home")); },
+             {},
+             {}},
+            {QStringLiteral("/shop/top-customers"),
+             [this](const QVariant &) { return new ShopTopCustomersScreen(session()); },
+             {},
+             {}},
+            {QStringLiteral("/shop/top-products"),
+             [this](const QVariant &) { return new ShopTopProductsScreen(session()); },
+             {},
+             {}}};
         router.setPages(pages);
         openOnly(QStringLiteral("/home"));
     }

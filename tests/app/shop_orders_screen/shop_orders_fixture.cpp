@@ -26,9 +26,14 @@ void ShopScreensTest::SetUp()
     language(QStringLiteral("fr"));
     CodeScanner::install(scanner);
     testsupport::TestEnvironment::recordBars(&bars, true);
-    QList<kit::RoutePage> pages{
-        {QStringLiteral("/shop/orders"), [](const QVariant &a) { return new ShopOrdersScreen(a); }, {}, {}},
-        {QStringLiteral("/shop/pos"), [](const QVariant &) { return new ShopPosScreen; }, {}, {}}};
+    QList<kit::RoutePage> pages{{QStringLiteral("/shop/orders"),
+                                 [this](const QVariant &a) { return new ShopOrdersScreen(session(), a); },
+                                 {},
+                                 {}},
+                                {QStringLiteral("/shop/pos"),
+                                 [this](const QVariant &) { return new ShopPosScreen(session()); },
+                                 {},
+                                 {}}};
     for (const char *name : {"/home", "/shop/dashboard", "/shop/stock", "/shop/clients", "/shop/debts",
                              "/shop/sell", "/shop/expenses", "/shop/losses", "/order/details"})
         pages.append(testsupport::standIn(QString::fromLatin1(name)));

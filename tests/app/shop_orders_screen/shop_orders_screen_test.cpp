@@ -502,7 +502,8 @@ TEST_F(OrdersScreenTest, ReportOffersFakePaymentOnlyForItsOwnPendingOrderProof)
         const QStringList expected =
             model.id() == mine ? QStringList{QStringLiteral("fake_payment_info"), QStringLiteral("other")}
                                : QStringList{QStringLiteral("other")};
-        EXPECT_EQ(OrderCard::reportReasonKeys(model), expected) << (model.id() == plain ? "plain" : "other");
+        EXPECT_EQ(OrderCard::reportReasonKeys(*controller, model), expected)
+            << (model.id() == plain ? "plain" : "other");
     }
     const OrderModel first = controller->orders().first();
     const ReportEvidence fr = OrderCard::reportExtras(first, false);

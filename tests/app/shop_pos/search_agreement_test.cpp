@@ -251,7 +251,9 @@ TEST_F(SearchAgreementTest, EveryProductSearchFindsTheSameProducts)
     leave();
 
     // The loss form's product sheet.
-    kit::spawn([]() -> QCoro::Task<> { co_await LossFormDialog::open(); }(), "loss form");
+    kit::spawn([](QCoro::Task<bool> form) -> QCoro::Task<> { co_await std::move(form); }(
+                                              LossFormDialog::open(*controller)),
+               "loss form");
     auto *loss = shownChild<LossFormDialog>(QStringLiteral("lossForm"));
     ASSERT_NE(loss, nullptr);
     click(loss->productButton());

@@ -89,7 +89,8 @@ QPushButton *ChartPeriodHead::chip(ChartPeriod period) const
     return nullptr;
 }
 
-ChartsSection::ChartsSection(QWidget *parent) : QWidget(parent), m_controller(ShopController::to())
+ChartsSection::ChartsSection(ShopController &controller, QWidget *parent)
+    : QWidget(parent), m_controller(&controller)
 {
     const AppLocalizations &l = AppLocalizations::current();
     m_head = new ChartPeriodHead(Texts::trendOverTime(l), QStringLiteral("shop_charts"), this);
@@ -182,8 +183,8 @@ void ChartsSection::showClients()
     m_clients->setBars(labels, counts);
 }
 
-FinanceChartsSection::FinanceChartsSection(QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to())
+FinanceChartsSection::FinanceChartsSection(ShopController &controller, QWidget *parent)
+    : QWidget(parent), m_controller(&controller)
 {
     const AppLocalizations &l = AppLocalizations::current();
     m_head = new ChartPeriodHead(Texts::financialTrend(l), QStringLiteral("shop_finance_charts"), this);

@@ -39,7 +39,7 @@ class ChartsSection : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ChartsSection(QWidget *parent = nullptr);
+    explicit ChartsSection(ShopController &controller, QWidget *parent = nullptr);
 
     ChartPeriod period() const { return m_period; }
     void setPeriod(ChartPeriod period);
@@ -71,7 +71,7 @@ class FinanceChartsSection : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FinanceChartsSection(QWidget *parent = nullptr);
+    explicit FinanceChartsSection(ShopController &controller, QWidget *parent = nullptr);
 
     struct Bucket
     {

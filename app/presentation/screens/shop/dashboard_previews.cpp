@@ -163,24 +163,23 @@ bool DashboardPreview::isShowingEmpty() const
     return m_body->currentIndex() == 1;
 }
 
-TopCustomersPreview::TopCustomersPreview(QWidget *parent)
+TopCustomersPreview::TopCustomersPreview(ShopController &controller, QWidget *parent)
     : DashboardPreview(Texts::topCustomers(AppLocalizations::current()), QStringLiteral("shop_top_customers"),
                        QStringLiteral("/shop/top-customers"),
                        Texts::noPurchasesThisMonth(AppLocalizations::current()), parent)
 {
     setObjectName(QStringLiteral("topCustomersPreview"));
-    kit::spawn(load(), "best customers preview");
+    kit::spawn(load(controller), "best customers preview");
 }
 
-QCoro::Task<> TopCustomersPreview::load()
+QCoro::Task<> TopCustomersPreview::load(ShopController &controller)
 {
     const kit::Guard self(this);
     const auto [from, to] = thisMonth();
     std::optional<QList<Item>> items;
     QList<TopCustomerStat> rows;
     try {
-        rows = co_await ShopController::to()->topCustomers(from, to, QStringLiteral("all"),
-                                                           QStringLiteral("all"), 5);
+        rows = co_await controller.topCustomers(from, to, QStringLiteral("all"), QStringLiteral("all"), 5);
         const AppLocalizations &l = AppLocalizations::current();
         items.emplace();
         for (const TopCustomerStat &row : rows) {
@@ -205,23 +204,23 @@ QWidget *TopCustomersPreview::picture(int index) const
                           row.isOffline() ? MaterialIcon::storefront : MaterialIcon::personOutline);
 }
 
-TopProductsPreview::TopProductsPreview(QWidget *parent)
+TopProductsPreview::TopProductsPreview(ShopController &controller, QWidget *parent)
     : DashboardPreview(Texts::bestSellers(AppLocalizations::current()), QStringLiteral("shop_top_products"),
                        QStringLiteral("/shop/top-products"),
                        Texts::noSalesThisMonth(AppLocalizations::current()), parent)
 {
     setObjectName(QStringLiteral("topProductsPreview"));
-    kit::spawn(load(), "best sellers preview");
+    kit::spawn(load(controller), "best sellers preview");
 }
 
-QCoro::Task<> TopProductsPreview::load()
+QCoro::Task<> TopProductsPreview::load(ShopController &controller)
 {
     const kit::Guard self(this);
     const auto [from, to] = thisMonth();
     std::optional<QList<Item>> items;
     QList<TopProductStat> rows;
     try {
-        rows = co_await ShopController::to()->topProducts(from, to, QStringLiteral("all"), 5);
+        rows = co_await controller.topProducts(from, to, QStringLiteral("all"), 5);
         const QString language = AppLocalizations::current().localeName();
         items.emplace();
         for (const TopProductStat &row : rows)

@@ -13,6 +13,7 @@
 class QLabel;
 class QStackedWidget;
 class QHBoxLayout;
+class ShopController;
 
 // A tappable header (title, help mark, chevron in the reading direction) over a strip of the
 // month's five best: a spinner until the load ends, then the empty text or the items side by side.
@@ -54,13 +55,13 @@ class TopCustomersPreview : public DashboardPreview
 {
     Q_OBJECT
 public:
-    explicit TopCustomersPreview(QWidget *parent = nullptr);
+    explicit TopCustomersPreview(ShopController &controller, QWidget *parent = nullptr);
 
 protected:
     QWidget *picture(int index) const override;
 
 private:
-    QCoro::Task<> load();
+    QCoro::Task<> load(ShopController &controller);
     QList<TopCustomerStat> m_rows;
 };
 
@@ -68,12 +69,12 @@ class TopProductsPreview : public DashboardPreview
 {
     Q_OBJECT
 public:
-    explicit TopProductsPreview(QWidget *parent = nullptr);
+    explicit TopProductsPreview(ShopController &controller, QWidget *parent = nullptr);
 
 protected:
     QWidget *picture(int index) const override;
 
 private:
-    QCoro::Task<> load();
+    QCoro::Task<> load(ShopController &controller);
     QList<TopProductStat> m_rows;
 };

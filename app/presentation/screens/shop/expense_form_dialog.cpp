@@ -67,8 +67,8 @@ QString ExpenseFormDialog::categoryLabel(const std::optional<QString> &category)
                        category.value_or(QString()).isEmpty() ? QStringLiteral("other") : *category);
 }
 
-ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidget *parent)
-    : MoneyFormDialog(QStringLiteral("expense"), parent), m_existing(std::move(existing))
+ExpenseFormDialog::ExpenseFormDialog(Session &session, std::optional<ExpenseModel> existing, QWidget *parent)
+    : MoneyFormDialog(QStringLiteral("expense"), parent), m_session(&session), m_existing(std::move(existing))
 {
     setObjectName(QStringLiteral("expenseForm"));
     const AppLocalizations &l = AppLocalizations::current();
@@ -184,10 +184,10 @@ QWidget *ExpenseFormDialog::buildReceiptRow(const AppLocalizations &l)
     return receiptBox;
 }
 
-QCoro::Task<bool> ExpenseFormDialog::open(std::optional<ExpenseModel> existing)
+QCoro::Task<bool> ExpenseFormDialog::open(Session &session, std::optional<ExpenseModel> existing)
 {
     const QVariant answer =
-        co_await kit::Overlay::instance().dialog(new ExpenseFormDialog(std::move(existing)));
+        co_await kit::Overlay::instance().dialog(new ExpenseFormDialog(session, std::move(existing)));
     co_return answer.toBool();
 }
 
@@ -247,16 +247,18 @@ QCoro::Task<> ExpenseFormDialog::save()
     const QUuid key =
         m_requestKey.forDraft(QStringList{name, amount.toString(), category, description,
                                           date().toString(Qt::ISODate), m_receiptFile.value_or(QString())});
-    co_await runSave([this, name, amount, category, description, key]() -> QCoro::Task<> {
-        ShopController *controller = ShopController::to();
+    co_await runSave([this, session = m_session, name, amount, category, description,
+                      key]() -> QCoro::Task<> {
         const kit::Guard self(this);
         std::optional<QString> receiptUrl = m_existing ? m_existing->receiptUrl() : std::nullopt;
         if (m_receiptFile) {
-            const QString shopId = controller->shop() ? controller->shop()->id() : QString();
-            receiptUrl = co_await Session::signedIn().uploadExpenseReceipt(*m_receiptFile, shopId);
+            const ShopController &shop = *Session::of(session).shop();
+            const QString shopId = shop.shop() ? shop.shop()->id() : QString();
+            receiptUrl = co_await Session::of(session).uploadExpenseReceipt(*m_receiptFile, shopId);
         }
         if (!self)
             co_return;
+        ShopController *controller = Session::of(session).shop();
         const QDateTime day(date(), QTime(0, 0));
         if (m_existing) {
             co_await controller->updateExpense(

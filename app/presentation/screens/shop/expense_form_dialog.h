@@ -3,9 +3,12 @@
 #include "data/models/expense_model.h"
 #include "presentation/screens/shop/money_form_dialog.h"
 
+#include <QPointer>
+
 #include <optional>
 
 class AppLocalizations;
+class Session;
 
 // Adds an expense or edits one: category chips (with a free text under "other"), name, amount,
 // date, description and a receipt picture.
@@ -13,10 +16,10 @@ class ExpenseFormDialog : public MoneyFormDialog
 {
     Q_OBJECT
 public:
-    explicit ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidget *parent = nullptr);
+    ExpenseFormDialog(Session &session, std::optional<ExpenseModel> existing, QWidget *parent = nullptr);
 
     // Opens the form; true when the expense was saved.
-    static QCoro::Task<bool> open(std::optional<ExpenseModel> existing);
+    static QCoro::Task<bool> open(Session &session, std::optional<ExpenseModel> existing);
 
     // The category keys in the order the chips show them; the first is a new expense's.
     static const QStringList &categoryKeys();
@@ -41,6 +44,8 @@ private:
     QWidget *buildReceiptRow(const AppLocalizations &l);
     void showThumb();
 
+    // The shop's: the receipt's upload and the write.
+    QPointer<Session> m_session;
     std::optional<ExpenseModel> m_existing;
     QString m_category;
     std::optional<QString> m_receiptFile;

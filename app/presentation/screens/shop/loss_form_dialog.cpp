@@ -92,11 +92,12 @@ QList<ProductModel> LossFormDialog::sheetProducts(const QList<ProductModel> &pro
     return query.apply(products, language);
 }
 
-LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral("loss"), parent)
+LossFormDialog::LossFormDialog(ShopController &controller, QWidget *parent)
+    : MoneyFormDialog(QStringLiteral("loss"), parent), m_controller(&controller)
 {
     setObjectName(QStringLiteral("lossForm"));
     // Its product picker lists the shop's products.
-    ShopController::to()->want(ShopList::Products);
+    controller.want(ShopList::Products);
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -158,9 +159,9 @@ LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral
     selectReason(reasonCodes().first());
 }
 
-QCoro::Task<bool> LossFormDialog::open()
+QCoro::Task<bool> LossFormDialog::open(ShopController &controller)
 {
-    const QVariant answer = co_await kit::Overlay::instance().dialog(new LossFormDialog);
+    const QVariant answer = co_await kit::Overlay::instance().dialog(new LossFormDialog(controller));
     co_return answer.toBool();
 }
 
@@ -191,7 +192,7 @@ QCoro::Task<> LossFormDialog::pickProduct()
 {
     const AppLocalizations &l = AppLocalizations::current();
     const kit::Guard self(this);
-    const QList<ProductModel> all = ShopController::to()->products();
+    const QList<ProductModel> all = m_controller ? m_controller->products() : QList<ProductModel>();
     const QString language = interfaceLanguage();
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("lossProductSheet"));
@@ -247,7 +248,8 @@ QCoro::Task<> LossFormDialog::pickProduct()
 
 QCoro::Task<> LossFormDialog::save()
 {
-    if (m_saving)
+    // The session ended under the form: there is no shop left to write to.
+    if (m_saving || !m_controller)
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
     // An unreadable number says so under its field, and is refused below as no number.
@@ -267,7 +269,7 @@ QCoro::Task<> LossFormDialog::save()
     }
     const QUuid key = m_requestKey.forDraft(
         QStringList{m_product->id(), reason, date().toString(Qt::ISODate), quantity.toString()});
-    co_await runSave([product = *m_product, reason, day = QDateTime(date(), QTime(12, 0)), quantity, key] {
-        return ShopController::to()->recordLoss(product.id(), reason, day, quantity, key);
-    });
+    co_await runSave([controller = m_controller, product = *m_product, reason,
+                      day = QDateTime(date(), QTime(12, 0)), quantity,
+                      key] { return controller->recordLoss(product.id(), reason, day, quantity, key); });
 }

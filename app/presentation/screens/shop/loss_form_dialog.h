@@ -3,9 +3,12 @@
 #include "data/models/product_model.h"
 #include "presentation/screens/shop/money_form_dialog.h"
 
+#include <QPointer>
+
 #include <optional>
 
 class QStackedWidget;
+class ShopController;
 
 // Records a stock loss: the product (picked from a searchable sheet), the quantity in its unit
 // (kilograms with decimals, or whole pieces), the reason (with a free text under "other") and the
@@ -14,10 +17,10 @@ class LossFormDialog : public MoneyFormDialog
 {
     Q_OBJECT
 public:
-    explicit LossFormDialog(QWidget *parent = nullptr);
+    explicit LossFormDialog(ShopController &controller, QWidget *parent = nullptr);
 
-    // Opens the form; true when the loss was recorded.
-    static QCoro::Task<bool> open();
+    // Opens the form over `controller`'s products; true when the loss was recorded.
+    static QCoro::Task<bool> open(ShopController &controller);
 
     // Reason codes in the order the chips show them; the first is preselected.
     static const QStringList &reasonCodes();
@@ -42,6 +45,7 @@ public:
     QCoro::Task<> save() override;
 
 private:
+    QPointer<ShopController> m_controller;
     std::optional<ProductModel> m_product;
     QString m_reason;
     QPushButton *m_productButton;

@@ -33,8 +33,8 @@ constexpr char16_t kAdd = 0xE145;
 
 } // namespace
 
-MoneyRecordsScreen::MoneyRecordsScreen(const Kind &kind, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_kind(kind)
+MoneyRecordsScreen::MoneyRecordsScreen(ShopController &controller, const Kind &kind, QWidget *parent)
+    : QWidget(parent), m_controller(&controller), m_kind(kind)
 {
     setObjectName(kind.objectName);
     setAttribute(Qt::WA_StyledBackground);

@@ -63,7 +63,7 @@ protected:
         std::function<void()> add;
     };
 
-    MoneyRecordsScreen(const Kind &kind, QWidget *parent);
+    MoneyRecordsScreen(ShopController &controller, const Kind &kind, QWidget *parent);
 
     // Reads the first pages of the lists for the period and the archive side in force, and with
     // `sums` the period's figures. `keep`: the choices did not change, so what is shown stays

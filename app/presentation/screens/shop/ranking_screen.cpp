@@ -40,9 +40,9 @@ QDateTime monthStart(const QDateTime &now)
 
 } // namespace
 
-RankingScreen::RankingScreen(const QString &objectName, const QString &title, const QString &emptyText,
-                             const QList<Filter> &filters, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_filters(filters)
+RankingScreen::RankingScreen(ShopController &controller, const QString &objectName, const QString &title,
+                             const QString &emptyText, const QList<Filter> &filters, QWidget *parent)
+    : QWidget(parent), m_controller(&controller), m_filters(filters)
 {
     setObjectName(objectName);
     setAttribute(Qt::WA_StyledBackground);

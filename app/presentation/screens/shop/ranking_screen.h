@@ -65,8 +65,8 @@ public:
     static QString periodText(const QDateTime &from, const QDateTime &to);
 
 protected:
-    RankingScreen(const QString &objectName, const QString &title, const QString &emptyText,
-                  const QList<Filter> &filters, QWidget *parent = nullptr);
+    RankingScreen(ShopController &controller, const QString &objectName, const QString &title,
+                  const QString &emptyText, const QList<Filter> &filters, QWidget *parent = nullptr);
 
     // Asks the backend with the current period and filters; answers how to take the rows in.
     virtual QCoro::Task<std::function<void()>> fetch() = 0;

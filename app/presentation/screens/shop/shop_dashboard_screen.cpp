@@ -9,6 +9,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/gate/whats_new_service.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/email_verify_reminder.h"
@@ -80,9 +81,8 @@ QDateTime monthStart(const QDateTime &now)
 
 } // namespace
 
-ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()),
-      m_auth(kit::Registry::instance().find<AuthController>())
+ShopDashboardScreen::ShopDashboardScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_controller(session.shop()), m_auth(kit::Registry::instance().find<AuthController>())
 {
     setObjectName(QStringLiteral("ShopDashboardScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -99,7 +99,7 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(buildAppBar());
+    page->addWidget(buildAppBar(session));
     // Empty while it moves into the pull frame and takes the body.
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("dashboardScroll"));
@@ -127,18 +127,18 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     buildClientCards(l);
     m_column->addLayout(buildPeriodHeader(l));
     m_column->addWidget(buildPeriodBody(l));
-    m_nav = new ShopBottomNav(this);
+    m_nav = new ShopBottomNav(session, this);
     page->addWidget(m_nav);
 
     // Below the first screenful, a part per turn once the first frame is drawn; the previews and
     // charts start their loads as they are built.
     m_later = new kit::AfterFirstFrame(this);
     m_later->then([this] { buildStockCards(); });
-    m_later->then([this] { place(m_customers = new TopCustomersPreview(m_body)); });
-    m_later->then([this] { place(m_products = new TopProductsPreview(m_body)); });
-    m_later->then([this] { place(m_charts = new ChartsSection(m_body)); });
+    m_later->then([this] { place(m_customers = new TopCustomersPreview(*m_controller, m_body)); });
+    m_later->then([this] { place(m_products = new TopProductsPreview(*m_controller, m_body)); });
+    m_later->then([this] { place(m_charts = new ChartsSection(*m_controller, m_body)); });
     m_later->then([this] {
-        place(m_financeCharts = new FinanceChartsSection(m_body));
+        place(m_financeCharts = new FinanceChartsSection(*m_controller, m_body));
         m_column->addSpacing(80);
     });
 
@@ -162,14 +162,14 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     kit::afterFirstFrame(this, [] { kit::spawn(WhatsNewService::maybeShowWhatsNew(), "what's new"); });
 }
 
-QWidget *ShopDashboardScreen::buildAppBar()
+QWidget *ShopDashboardScreen::buildAppBar(Session &session)
 {
     // App bar: bell, centred shop name, avatar to the profile.
     auto *bar = new QWidget(this);
     bar->setFixedHeight(56);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 12, 0);
-    barRow->addWidget(new NotificationBell(bar));
+    barRow->addWidget(new NotificationBell(session.notifications(), bar));
     m_title = new QLabel(bar);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
     m_title->setAlignment(Qt::AlignCenter);

@@ -25,6 +25,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class ShopBottomNav;
+class Session;
 class ShopController;
 class TopCustomersPreview;
 class TopProductsPreview;
@@ -42,7 +43,7 @@ class ShopDashboardScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ShopDashboardScreen(QWidget *parent = nullptr);
+    explicit ShopDashboardScreen(Session &session, QWidget *parent = nullptr);
     ~ShopDashboardScreen() override;
 
     // Reloads the period figures; only the newest load applies its answer and ends the spinner.
@@ -86,7 +87,7 @@ public:
 
 private:
     // The parts of the page, top to bottom, each made in its place.
-    QWidget *buildAppBar();
+    QWidget *buildAppBar(Session &session);
     QWidget *buildStaffBanner(const AppLocalizations &l);
     QWidget *buildStatusCard();
     void buildClientCards(const AppLocalizations &l);

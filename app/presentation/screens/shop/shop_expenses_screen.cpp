@@ -7,6 +7,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/common/await_all.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/expense_form_dialog.h"
@@ -37,12 +38,14 @@ constexpr char16_t kMoreVert = 0xE5D4;
 
 } // namespace
 
-ShopExpensesScreen::ShopExpensesScreen(QWidget *parent)
-    : MoneyRecordsScreen({QStringLiteral("ShopExpensesScreen"), QStringLiteral("expenses"),
+ShopExpensesScreen::ShopExpensesScreen(Session &session, QWidget *parent)
+    : MoneyRecordsScreen(*session.shop(),
+                         {QStringLiteral("ShopExpensesScreen"), QStringLiteral("expenses"),
                           QStringLiteral("shop_expenses"), Texts::expenses(AppLocalizations::current()),
                           Texts::archivedExpenses(AppLocalizations::current()), kUnarchive,
                           [this] { kit::spawn(edit(), "expense add"); }},
-                         parent)
+                         parent),
+      m_session(&session)
 {
     const AppLocalizations &l = AppLocalizations::current();
     addButton()->setToolTip(Texts::addExpense(l));
@@ -194,7 +197,10 @@ QWidget *ShopExpensesScreen::buildCard(int row)
 
 QCoro::Task<> ShopExpensesScreen::edit(std::optional<ExpenseModel> existing)
 {
-    return reloadWhenSaved(ExpenseFormDialog::open(std::move(existing)));
+    // The session ended under the screen: there is no shop left to write to.
+    if (!m_session)
+        co_return;
+    co_await reloadWhenSaved(ExpenseFormDialog::open(*m_session, std::move(existing)));
 }
 
 QCoro::Task<> ShopExpensesScreen::archive(ExpenseModel expense)

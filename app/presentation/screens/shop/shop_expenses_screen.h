@@ -7,6 +7,7 @@
 #include "kit/latest_load.h"
 
 class PullToRefresh;
+class Session;
 
 // The shop's running costs: a period filter, the period's total and per-category totals (both
 // counting archived expenses), and the active or archived list, read a page at a time, where each
@@ -15,7 +16,7 @@ class ShopExpensesScreen : public MoneyRecordsScreen
 {
     Q_OBJECT
 public:
-    explicit ShopExpensesScreen(QWidget *parent = nullptr);
+    explicit ShopExpensesScreen(Session &session, QWidget *parent = nullptr);
     ~ShopExpensesScreen() override;
 
     // The expenses of the period and archive side read so far, in the list's order.
@@ -42,6 +43,8 @@ private:
     QCoro::Task<> readFirstPage(bool keep);
     QWidget *buildCard(int row);
 
+    // For the form, which uploads the receipt.
+    QPointer<Session> m_session;
     RecordPages<ExpenseModel> m_pages;
     std::optional<ExpenseSums> m_sums;
     kit::LatestLoad m_sumsLoad;

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/common/await_all.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/loss_form_dialog.h"
@@ -65,8 +66,9 @@ QLabel *small(const QString &text, const QColor &colour, const QString &name)
 
 } // namespace
 
-ShopLossesScreen::ShopLossesScreen(QWidget *parent)
-    : MoneyRecordsScreen({QStringLiteral("ShopLossesScreen"), QStringLiteral("losses"),
+ShopLossesScreen::ShopLossesScreen(Session &session, QWidget *parent)
+    : MoneyRecordsScreen(*session.shop(),
+                         {QStringLiteral("ShopLossesScreen"), QStringLiteral("losses"),
                           QStringLiteral("shop_losses"), Texts::stockLosses(AppLocalizations::current()),
                           Texts::stockLosses(AppLocalizations::current()), kInventory,
                           [this] { kit::spawn(add(), "loss add"); }},
@@ -337,7 +339,9 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
 
 QCoro::Task<> ShopLossesScreen::add()
 {
-    return reloadWhenSaved(LossFormDialog::open());
+    if (!m_controller)
+        co_return;
+    co_await reloadWhenSaved(LossFormDialog::open(*m_controller));
 }
 
 QCoro::Task<> ShopLossesScreen::archiveLoss(LossModel loss)

@@ -10,6 +10,7 @@
 class AppLocalizations;
 class PullToRefresh;
 class QTabBar;
+class Session;
 
 // Stock that left the shelves unsold: a tab of losses (every reason but expiry) with its total and
 // analysis, and a tab of expired products still in stock plus the expiry losses. Both lists are
@@ -19,7 +20,7 @@ class ShopLossesScreen : public MoneyRecordsScreen
 {
     Q_OBJECT
 public:
-    explicit ShopLossesScreen(QWidget *parent = nullptr);
+    explicit ShopLossesScreen(Session &session, QWidget *parent = nullptr);
     ~ShopLossesScreen() override;
 
     // The losses of the period and archive side read so far, in the lists' order.

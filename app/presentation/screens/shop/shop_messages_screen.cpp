@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_back_button.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
@@ -62,8 +63,8 @@ QWidget *emptyView(const QString &text)
 
 } // namespace
 
-ShopMessagesScreen::ShopMessagesScreen(const QVariant &, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to())
+ShopMessagesScreen::ShopMessagesScreen(Session &session, const QVariant &, QWidget *parent)
+    : QWidget(parent), m_controller(session.shop())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopMessagesScreen"));
@@ -86,7 +87,7 @@ ShopMessagesScreen::ShopMessagesScreen(const QVariant &, QWidget *parent)
             kit::spawn(m_controller->loadMoreConversations(), "more conversations");
     });
 
-    m_nav = new ShopBottomNav;
+    m_nav = new ShopBottomNav(session);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

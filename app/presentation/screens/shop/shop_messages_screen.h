@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class BackHeader;
+class Session;
 class ShopBottomNav;
 class ShopController;
 namespace kit {
@@ -20,7 +21,7 @@ class ShopMessagesScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ShopMessagesScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    explicit ShopMessagesScreen(Session &session, const QVariant &argument = {}, QWidget *parent = nullptr);
 
     kit::LazyList *list() const { return m_list; }
     ShopBottomNav *bottomNav() const { return m_nav; }

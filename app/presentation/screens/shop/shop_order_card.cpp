@@ -385,10 +385,10 @@ QCoro::Task<> OrderCard::_returnDialog()
         [](ShopController &shop, QString id, QString text) { return shop.returnOrder(id, text); });
 }
 
-QStringList OrderCard::reportReasonKeys(const OrderModel &order)
+QStringList OrderCard::reportReasonKeys(const ShopController &controller, const OrderModel &order)
 {
     QStringList keys;
-    for (const PaymentProofModel &proof : ShopController::to()->pendingPayments()) {
+    for (const PaymentProofModel &proof : controller.pendingPayments()) {
         if (proof.isOrder() && proof.orderId() == order.id()) {
             keys.append(QStringLiteral("fake_payment_info"));
             break;
@@ -414,9 +414,11 @@ ReportEvidence OrderCard::reportExtras(const OrderModel &order, bool arabic)
 
 QCoro::Task<> OrderCard::_reportOrder()
 {
+    if (!m_controller)
+        co_return;
     const AppLocalizations &l = AppLocalizations::current();
     QList<ReportReason> reasons;
-    for (const QString &key : reportReasonKeys(m_order)) {
+    for (const QString &key : reportReasonKeys(*m_controller, m_order)) {
         reasons.append(
             {key, key == QLatin1String("other") ? Texts::other(l) : Texts::reasonFakePaymentInfo(l)});
     }

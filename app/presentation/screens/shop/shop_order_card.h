@@ -54,7 +54,7 @@ public:
     QList<QPushButton *> actions() const { return m_actions; }
 
     // The report's reasons: "fake_payment_info" first when a pending "order" proof names it.
-    static QStringList reportReasonKeys(const OrderModel &order);
+    static QStringList reportReasonKeys(const ShopController &controller, const OrderModel &order);
     static ReportEvidence reportExtras(const OrderModel &order, bool arabic);
 
     // The one way tests reach the private parts below; defined by the tests that need it.

@@ -10,6 +10,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/account_language.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/lists/order_lists.h"
 #include "presentation/screens/shared/busy_ids.h"
@@ -46,8 +47,8 @@ constexpr char16_t kQrScanner = 0xF206;
 
 } // namespace
 
-ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_lineLanguage(AccountLanguage::code()),
+ShopOrdersScreen::ShopOrdersScreen(Session &session, const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_controller(session.shop()), m_lineLanguage(AccountLanguage::code()),
       m_busy(std::make_shared<BusyIds>())
 {
     m_controller->reloadFailed();
@@ -95,7 +96,7 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
                 co_await controller->loadOrderHistory();
         }));
 
-    m_nav = new ShopBottomNav;
+    m_nav = new ShopBottomNav(session);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -26,6 +26,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class ShopBottomNav;
+class Session;
 class ShopController;
 namespace kit {
 class ClockTimer;
@@ -40,7 +41,7 @@ class ShopOrdersScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
 public:
-    explicit ShopOrdersScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    explicit ShopOrdersScreen(Session &session, const QVariant &argument = {}, QWidget *parent = nullptr);
     ~ShopOrdersScreen() override;
 
     int currentTab() const { return m_tab; }

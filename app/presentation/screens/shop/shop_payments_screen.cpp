@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/busy_ids.h"
 #include "presentation/screens/shop/shop_back_button.h"
@@ -64,8 +65,8 @@ const QStringList &ShopPaymentsScreen::filters()
     return keys;
 }
 
-ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_busy(std::make_shared<BusyIds>())
+ShopPaymentsScreen::ShopPaymentsScreen(Session &session, const QVariant &, QWidget *parent)
+    : QWidget(parent), m_controller(session.shop()), m_busy(std::make_shared<BusyIds>())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopPaymentsScreen"));
@@ -105,7 +106,7 @@ ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
         kit::spawn(controller->loadPendingPayments(), "pending payments");
         co_await controller->loadRepayments(statusOfFilter(self->filter()));
     });
-    m_nav = new ShopBottomNav;
+    m_nav = new ShopBottomNav(session);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

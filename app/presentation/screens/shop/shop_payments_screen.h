@@ -11,6 +11,7 @@
 
 class BusyIds;
 class QPushButton;
+class Session;
 class ShopBottomNav;
 class ShopController;
 namespace kit {
@@ -24,7 +25,7 @@ class ShopPaymentsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ShopPaymentsScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    explicit ShopPaymentsScreen(Session &session, const QVariant &argument = {}, QWidget *parent = nullptr);
 
     // "pending" (at start), "confirmed", "rejected" or "all".
     QString filter() const { return m_filter; }

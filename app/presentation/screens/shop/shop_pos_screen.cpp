@@ -84,7 +84,7 @@ void HubCard::paintEvent(QPaintEvent *event)
                      Qt::AlignCenter, m_item.label);
 }
 
-ShopPosScreen::ShopPosScreen(QWidget *parent) : QWidget(parent)
+ShopPosScreen::ShopPosScreen(Session &session, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ShopPosScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -103,7 +103,7 @@ ShopPosScreen::ShopPosScreen(QWidget *parent) : QWidget(parent)
         card->setObjectName(QStringLiteral("hubCard%1").arg(m_cards.size()));
         m_cards.append(card);
     }
-    m_nav = new ShopBottomNav;
+    m_nav = new ShopBottomNav(session);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

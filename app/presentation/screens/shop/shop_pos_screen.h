@@ -10,6 +10,7 @@
 #include <functional>
 
 class BackHeader;
+class Session;
 class ShopBottomNav;
 
 // One entry of the hub.
@@ -43,7 +44,7 @@ class ShopPosScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ShopPosScreen(QWidget *parent = nullptr);
+    explicit ShopPosScreen(Session &session, QWidget *parent = nullptr);
 
     const QList<HubCard *> &cards() const { return m_cards; }
     BackHeader *header() const { return m_header; }

@@ -9,6 +9,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/printing/print_report.h"
 #include "presentation/printing/receipt_service.h"
@@ -101,8 +102,9 @@ QWidget *infoTile(const QString &label, QLabel **value)
 
 } // namespace
 
-ShopProfileScreen::ShopProfileScreen(const QVariant &, QWidget *parent)
-    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()), m_shop(ShopController::to())
+ShopProfileScreen::ShopProfileScreen(Session &session, const QVariant &, QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()), m_session(&session),
+      m_shop(session.shop())
 {
     setObjectName(QStringLiteral("ShopProfileScreen"));
     setAttribute(Qt::WA_StyledBackground);

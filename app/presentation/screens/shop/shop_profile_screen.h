@@ -19,6 +19,7 @@ class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class Session;
 class ShopController;
 class ShopInviteCard;
 class UserAvatar;
@@ -29,7 +30,7 @@ class ShopProfileScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ShopProfileScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    explicit ShopProfileScreen(Session &session, const QVariant &argument = {}, QWidget *parent = nullptr);
 
     bool isEditing() const { return m_editing; }
     bool isStaff() const { return m_staff; }
@@ -82,6 +83,8 @@ private:
     QCoro::Task<> _logoutEverywhere();
 
     QPointer<AuthController> m_auth;
+    // For the shop photo's upload.
+    QPointer<Session> m_session;
     QPointer<ShopController> m_shop;
     bool m_staff = false;
     bool m_editing = false;

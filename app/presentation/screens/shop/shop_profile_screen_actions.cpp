@@ -34,11 +34,12 @@ QCoro::Task<> ShopProfileScreen::_save()
     const QString shopName = m_shopNameField->text().trimmed();
     const QString phone = m_phoneField->text().trimmed();
     QPointer<AuthController> auth = m_auth;
+    QPointer<Session> session = m_session;
     QPointer<ShopController> shopController = m_shop;
     try {
         std::optional<QString> url;
         if (!picked.isEmpty())
-            url = co_await Session::signedIn().uploadShopPhoto(picked);
+            url = co_await Session::of(session).uploadShopPhoto(picked);
         if (!shopController)
             co_return;
         co_await shopController->updateShopInfo(shopName, url);

@@ -91,9 +91,8 @@ void styleButton(QPushButton *button, bool selected)
 
 } // namespace
 
-ShopStatsScreen::ShopStatsScreen(QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()),
-      m_shopId(Session::current() ? Session::current()->userId() : QString())
+ShopStatsScreen::ShopStatsScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_controller(session.shop()), m_shopId(session.userId())
 {
     setObjectName(QStringLiteral("ShopStatsScreen"));
     setAttribute(Qt::WA_StyledBackground);

@@ -19,6 +19,7 @@ class QHBoxLayout;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+class Session;
 class ShopController;
 class StatsBox;
 
@@ -53,7 +54,7 @@ public:
         topProducts,
     };
 
-    explicit ShopStatsScreen(QWidget *parent = nullptr);
+    explicit ShopStatsScreen(Session &session, QWidget *parent = nullptr);
     ~ShopStatsScreen() override;
 
     // Selects the period (the selected one too) and reloads.

@@ -3,13 +3,14 @@
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/ranking_filters.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/user_avatar.h"
 
-ShopTopCustomersScreen::ShopTopCustomersScreen(QWidget *parent)
-    : RankingScreen(QStringLiteral("ShopTopCustomersScreen"),
+ShopTopCustomersScreen::ShopTopCustomersScreen(Session &session, QWidget *parent)
+    : RankingScreen(*session.shop(), QStringLiteral("ShopTopCustomersScreen"),
                     Texts::topCustomers(AppLocalizations::current()),
                     Texts::noPurchasesInPeriod(AppLocalizations::current()),
                     {paymentFilter(), customerKindFilter()}, parent)

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+class Session;
+
 // The shop's customers ranked by what they bought in the period, by payment and by kind of
 // customer (with an app account or kept by the shop).
 class ShopTopCustomersScreen : public RankingScreen
@@ -13,7 +15,7 @@ class ShopTopCustomersScreen : public RankingScreen
 public:
     enum FilterRow { Payment = 0, Kind = 1 };
 
-    explicit ShopTopCustomersScreen(QWidget *parent = nullptr);
+    explicit ShopTopCustomersScreen(Session &session, QWidget *parent = nullptr);
 
     const QList<TopCustomerStat> &rows() const { return m_rows; }
 

@@ -3,12 +3,14 @@
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/ranking_filters.h"
 #include "presentation/widgets/common/product_thumb.h"
 
-ShopTopProductsScreen::ShopTopProductsScreen(QWidget *parent)
-    : RankingScreen(QStringLiteral("ShopTopProductsScreen"), Texts::bestSellers(AppLocalizations::current()),
+ShopTopProductsScreen::ShopTopProductsScreen(Session &session, QWidget *parent)
+    : RankingScreen(*session.shop(), QStringLiteral("ShopTopProductsScreen"),
+                    Texts::bestSellers(AppLocalizations::current()),
                     Texts::noSalesInPeriod(AppLocalizations::current()), {paymentFilter()}, parent)
 {
     start();

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+class Session;
+
 // The shop's products ranked by sales in the period, by payment.
 class ShopTopProductsScreen : public RankingScreen
 {
@@ -12,7 +14,7 @@ class ShopTopProductsScreen : public RankingScreen
 public:
     enum FilterRow { Payment = 0 };
 
-    explicit ShopTopProductsScreen(QWidget *parent = nullptr);
+    explicit ShopTopProductsScreen(Session &session, QWidget *parent = nullptr);
 
     const QList<TopProductStat> &rows() const { return m_rows; }
 
