@@ -2,6 +2,7 @@
 // that catalogue (the screen's own reload is counted apart): the grid builds only the cards in
 // view, so the big catalogue should open within 3x the small one. Each opening must make exactly
 // one products read.
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_catalog_screen.h"
 
@@ -46,7 +47,7 @@ int main(int argc, char **argv)
     int productReads = 0;
     session.countReplies(productReads, bench::pathEndsWith("/rest/v1/products"));
 
-    CustomerController *controller = CustomerController::to();
+    CustomerController *controller = bench::session().customer();
     QTest::qWait(500); // the controller's own opening loads
     bool oneRead = true;
     const bench::SmallBig open = bench::timeSmallBig(11, [&](int count) -> std::optional<double> {

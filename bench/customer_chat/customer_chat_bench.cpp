@@ -2,6 +2,7 @@
 // from the screen's creation to its first picture with the loaded list (the read of the rows
 // included). The list builds only the bubbles in view, so the big chat should open within 3x the
 // small one.
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_chat_screen.h"
 #include "routes/route_arguments.h"
@@ -30,7 +31,7 @@ int main(int argc, char **argv)
     }
 
     const bench::BenchSession session(backend, customer);
-    CustomerController *controller = CustomerController::to();
+    CustomerController *controller = bench::session().customer();
     if (!QTest::qWaitFor([&] { return controller->myShops().size() == 2; }, 30000)) {
         std::printf("the controller did not load the shops\n");
         return 1;

@@ -1,6 +1,7 @@
 // Opening the shop log of a shop with 48 history entries (about 50) and of one with 5,000, from the
 // construction to the first picture of the loaded list: the list builds only the rows in view, so
 // the big history should open within 3x the small one.
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char **argv)
     }
 
     const bench::BenchSession session(backend, customer);
-    CustomerController::to();
+    bench::session().customer();
     QTest::qWait(1500); // the controller's opening loads
 
     bool complete = true;

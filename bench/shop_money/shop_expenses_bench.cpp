@@ -1,6 +1,7 @@
 // Opening the expenses screen with 50 and with 5,000 expenses: the first page of the list and the
 // period's sums read from the backend, cards built only for the rows in view, so the big list
 // should open within 3x the small one.
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_expenses_screen.h"
 
@@ -25,7 +26,7 @@ int main(int argc, char **argv)
         {shop.id});
 
     const bench::BenchSession session(backend, shop);
-    ShopController::to();
+    bench::session().shop();
     QTest::qWait(2000); // the controller's opening loads
 
     std::vector<double> load50, load5000;
@@ -34,9 +35,9 @@ int main(int argc, char **argv)
                     {count});
         QElapsedTimer l;
         l.start();
-        QCoro::waitFor(ShopController::to()->loadExpenseSums(std::nullopt));
+        QCoro::waitFor(bench::session().shop()->loadExpenseSums(std::nullopt));
         (count == 50 ? load50 : load5000).push_back(bench::msSince(l));
-        auto opened = bench::openScreen([] { return std::make_unique<ShopExpensesScreen>(); },
+        auto opened = bench::openScreen([] { return std::make_unique<ShopExpensesScreen>(bench::session()); },
                                         [](const ShopExpensesScreen &screen) { return !screen.isLoading(); });
         if (!opened.ready) {
             std::printf("the expenses did not load\n");

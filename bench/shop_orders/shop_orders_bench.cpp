@@ -4,9 +4,11 @@
 // history is read when its tab is first shown.
 // Recorded (dev build, shared 8-core VM): 50 orders 25.4 ms, 5,000 orders 37.0 ms (1.46x), one read
 // (before the history was read on demand).
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
 
+#include "bench_session.h"
 #include "bench_app.h"
 #include "orders_screen_bench.h"
 
@@ -15,9 +17,9 @@ int main(int argc, char **argv)
     bench::BenchApp app(argc, argv);
     return bench::OrdersScreenBench{
         .signInAsShop = true,
-        .held = [] { return ShopController::to()->orders(); },
-        .hold = [](const QList<OrderModel> &orders) { ShopController::to()->orders = orders; },
-        .make = [] { return std::make_unique<ShopOrdersScreen>(); },
+        .held = [] { return bench::session().shop()->orders(); },
+        .hold = [](const QList<OrderModel> &orders) { bench::session().shop()->orders = orders; },
+        .make = [] { return std::make_unique<ShopOrdersScreen>(bench::session()); },
         .readsPerOpening = 0,
     }
         .run();

@@ -2,6 +2,7 @@
 // first page itself, so the count given to each run only sets how many pending proofs the
 // controller holds live (the bottom bar counts them); both runs show the same first page.
 // Recorded (bench build, quiet 8-core VM): 50 proofs 10.8 ms, 5,000 proofs 11.1 ms (1.02x).
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_payments_screen.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char **argv)
             --inFlight;
     });
 
-    ShopController *controller = ShopController::to();
+    ShopController *controller = bench::session().shop();
     QCoro::waitFor(controller->loadPendingPayments());
     if (controller->pendingPayments().size() != 5000) {
         std::printf("the controller did not load the 5,000 proofs\n");
@@ -52,7 +53,7 @@ int main(int argc, char **argv)
     const bench::SmallBig open = bench::timeSmallBig(11, [&](int count) -> std::optional<double> {
         controller->pendingPayments = all.mid(0, count);
         inFlight = 1; // the screen reads its first page
-        auto opened = bench::openScreen([] { return std::make_unique<ShopPaymentsScreen>(); });
+        auto opened = bench::openScreen([] { return std::make_unique<ShopPaymentsScreen>(bench::session()); });
         if (!QTest::qWaitFor([&] { return inFlight <= 0; }, 20000))
             std::printf("a payment load did not end\n");
         QTest::qWait(100);

@@ -1,6 +1,7 @@
 #include "bench_session.h"
 
 #include "data/backend/supabase_service.h"
+#include "presentation/controllers/session/session.h"
 
 #include "kit/registry.h"
 
@@ -10,6 +11,8 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+
+#include <stdexcept>
 
 namespace bench {
 
@@ -37,6 +40,14 @@ BenchSession::BenchSession(testsupport::Backend &backend, const testsupport::Tes
     QCoro::waitFor(m_client->initialize());
     QCoro::waitFor(m_client->auth().setSession(user.refreshToken));
     SupabaseService::instance().setClient(m_client.get());
+}
+
+Session &session()
+{
+    Session *session = Session::enter(SupabaseService::instance().clientOrNull());
+    if (!session)
+        throw std::logic_error("a bench session needs a signed-in client");
+    return *session;
 }
 
 BenchSession::~BenchSession()

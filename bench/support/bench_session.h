@@ -10,6 +10,7 @@
 namespace supabase {
 class Client;
 }
+class Session;
 
 namespace bench {
 
@@ -37,6 +38,10 @@ public:
 private:
     std::unique_ptr<supabase::Client> m_client;
 };
+
+// The session of the user the current BenchSession signed in, as the route table builds screens
+// with it; made on first use.
+Session &session();
 
 // A reply filter for countReplies: the path ends with `tail` ("/rest/v1/orders").
 std::function<bool(const QString &path)> pathEndsWith(const char *tail);
