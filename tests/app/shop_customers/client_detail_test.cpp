@@ -46,7 +46,7 @@ protected:
     {
         CustomersTest::SetUp();
         QList<kit::RoutePage> pages{{QStringLiteral("/shop/clients/detail"),
-                                     [](const QVariant &a) { return new ShopClientDetailScreen(a); },
+                                     [this](const QVariant &a) { return new ShopClientDetailScreen(session(), a); },
                                      {},
                                      {}}};
         for (const char *name : {"/home", "/shop/clients", "/shop/messages/chat", "/shop/dashboard",

@@ -6,6 +6,7 @@
 #include "wait.h"
 
 #include "data/models/json_reader.h"
+#include "presentation/controllers/session/session.h"
 #include "kit/overlay.h"
 
 #include <QJsonArray>
@@ -19,6 +20,8 @@ namespace shopscreens {
 class CustomersTest : public ShopScreensTest
 {
 protected:
+    // The signed-in shop's session, made when the controller started.
+    Session &session() const { return *registry.find<Session>(); }
     void reloadLists()
     {
         servicetest::settle(client.get());

@@ -30,7 +30,7 @@ protected:
     {
         CustomersTest::SetUp();
         QList<kit::RoutePage> pages{{QStringLiteral("/shop/debts"),
-                                     [](const QVariant &a) { return new ShopDebtsScreen(a); },
+                                     [this](const QVariant &a) { return new ShopDebtsScreen(session(), a); },
                                      {},
                                      {}}};
         for (const char *name :

@@ -33,7 +33,7 @@ protected:
     {
         CustomersTest::SetUp();
         QList<kit::RoutePage> pages{{QStringLiteral("/shop/clients/offline-detail"),
-                                     [](const QVariant &a) { return new ShopOfflineDetailScreen(a); },
+                                     [this](const QVariant &a) { return new ShopOfflineDetailScreen(session(), a); },
                                      {},
                                      {}}};
         for (const char *name : {"/home", "/shop/clients", "/order/details"})

@@ -22,7 +22,7 @@ void MoneyTest::SetUp()
         {QStringLiteral("/shop/expenses"), [](const QVariant &) { return new ShopExpensesScreen; }, {}, {}},
         {QStringLiteral("/shop/losses"), [](const QVariant &) { return new ShopLossesScreen; }, {}, {}},
         {QStringLiteral("/shop/stock/edit"),
-         [](const QVariant &a) { return new ShopAddProductScreen(true, a); },
+         [this](const QVariant &a) { return new ShopAddProductScreen(session(), true, a); },
          {},
          {}}};
     for (const char *name : {"/home", "/shop/stock", "/shop/pos"})

@@ -6,6 +6,7 @@
 
 #include "core/services/code_scanner.h"
 #include "core/utils/app_snackbar.h"
+#include "presentation/controllers/session/session.h"
 
 #include "korvani/platform.h"
 
@@ -68,6 +69,8 @@ protected:
     }
     void shot(const QString &name);
     void language(const QString &code);
+    // The signed-in shop's session, made when the controller started.
+    Session &session() const { return *registry.find<Session>(); }
     // A product of shop A written as the superuser; answers its id.
     QString product(const QString &columns, const QString &values);
     // Waits (bounded) until the controller's list holds `count` products.
