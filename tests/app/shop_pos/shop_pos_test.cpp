@@ -432,8 +432,10 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     shot("pos_draft_fr");
     leave();
 
-    // Another shop signs in on the same device: the point of sale opens empty.
+    // Another shop signs in on the same device, and enters its own session as the app does on a
+    // switch of account: the point of sale opens empty.
     servicetest::await(client->auth().setSession(shopB.refreshToken));
+    ASSERT_NE(Session::enter(client.get()), nullptr);
     sell = open();
     ASSERT_NE(sell, nullptr);
     EXPECT_TRUE(sell->lines().isEmpty());
