@@ -65,6 +65,8 @@ int main(int argc, char **argv)
 
     Session &shopSession = *Session::enter(&session.client());
     ShopController *controller = shopSession.shop();
+    // Sign-in reads no list; the one the screens show is read ahead, as their first opening asks.
+    controller->want(ShopList::Clients);
     if (!QTest::qWaitFor(
             [&] {
                 return controller->clients().size() == 5000 && controller->offlineCustomers().size() == 5000;

@@ -71,9 +71,14 @@ int main(int argc, char **argv)
 
     Session &shopSession = *Session::enter(&session.client());
     ShopController *controller = shopSession.shop();
+    // Sign-in reads no list; those the screen shows are read ahead, as its first opening asks (a
+    // read still running at the end would be reported as a leak).
+    controller->want(ShopList::Products);
+    controller->want(ShopList::Clients);
     if (!QTest::qWaitFor(
             [&] {
-                return controller->products().size() == 5000 && controller->offlineCustomers().size() == 5000;
+                return controller->products().size() == 5000 && controller->offlineCustomers().size() == 5000 &&
+                       controller->hasRead(ShopList::Clients);
             },
             30000)) {
         std::printf("the controller did not load the 5,000 products and offline customers\n");

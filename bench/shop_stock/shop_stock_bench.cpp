@@ -30,6 +30,8 @@ int main(int argc, char **argv)
 
     Session &shopSession = *Session::enter(&session.client());
     ShopController *controller = shopSession.shop();
+    // Sign-in reads no list; the one the screen shows is read ahead, as its first opening asks.
+    controller->want(ShopList::Products);
     if (!QTest::qWaitFor([&] { return controller->products().size() == 5000; }, 30000)) {
         std::printf("the controller did not load the 5,000 products\n");
         return 1;
