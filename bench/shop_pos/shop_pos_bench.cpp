@@ -77,7 +77,8 @@ int main(int argc, char **argv)
     controller->want(ShopList::Clients);
     if (!QTest::qWaitFor(
             [&] {
-                return controller->products().size() == 5000 && controller->offlineCustomers().size() == 5000 &&
+                return controller->products().size() == 5000 &&
+                       controller->offlineCustomers().size() == 5000 &&
                        controller->hasRead(ShopList::Clients);
             },
             30000)) {

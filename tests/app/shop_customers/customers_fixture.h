@@ -6,8 +6,8 @@
 #include "wait.h"
 
 #include "data/models/json_reader.h"
-#include "presentation/controllers/session/session.h"
 #include "kit/overlay.h"
+#include "presentation/controllers/session/session.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -56,7 +56,10 @@ protected:
         ShopPosTest::SetUp();
         router.setPages(
             {{QStringLiteral("/home"), [](const QVariant &) { return new QLabel("home"); }, {}, {}},
-             {QStringLiteral("/shop/sell"), [this](const QVariant &) { return new ShopSellScreen(session()); }, {}, {}},
+             {QStringLiteral("/shop/sell"),
+              [this](const QVariant &) { return new ShopSellScreen(session()); },
+              {},
+              {}},
              {QStringLiteral("/shop/clients"),
               [this](const QVariant &) { return new ShopClientsScreen(session()); },
               {},

@@ -83,7 +83,10 @@ protected:
         ShopScreensTest::SetUp();
         router.setPages(
             {{QStringLiteral("/home"), [](const QVariant &) { return new QLabel("home"); }, {}, {}},
-             {QStringLiteral("/shop/sell"), [this](const QVariant &) { return new ShopSellScreen(session()); }, {}, {}}});
+             {QStringLiteral("/shop/sell"),
+              [this](const QVariant &) { return new ShopSellScreen(session()); },
+              {},
+              {}}});
         openOnly(QStringLiteral("/home"));
     }
     // The signed-in shop's session, made when the controller started.

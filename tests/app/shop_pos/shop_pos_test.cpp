@@ -37,7 +37,10 @@ protected:
         CodeDetector::setFactory([](QObject *parent) -> CodeDetector * { return new NoCamera(parent); });
         router.setPages(
             {{QStringLiteral("/home"), [](const QVariant &) { return new QLabel("home"); }, {}, {}},
-             {QStringLiteral("/shop/sell"), [this](const QVariant &) { return new ShopSellScreen(session()); }, {}, {}},
+             {QStringLiteral("/shop/sell"),
+              [this](const QVariant &) { return new ShopSellScreen(session()); },
+              {},
+              {}},
              {QStringLiteral("/customer/scan"), [](const QVariant &) { return new ScanQrScreen; }, {}, {}}});
         openOnly(QStringLiteral("/home"));
         su(QStringLiteral("update users set phone = '22334455' where id = '{U}'"));

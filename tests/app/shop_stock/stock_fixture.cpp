@@ -29,7 +29,10 @@ void StockTest::SetUp()
     platform::install<platform::FileDialog>(files);
     testsupport::TestEnvironment::recordBars(&bars, true);
     QList<kit::RoutePage> pages{
-        {QStringLiteral("/shop/stock"), [this](const QVariant &) { return new ShopStockScreen(session()); }, {}, {}},
+        {QStringLiteral("/shop/stock"),
+         [this](const QVariant &) { return new ShopStockScreen(session()); },
+         {},
+         {}},
         {QStringLiteral("/shop/stock/add"),
          [this](const QVariant &a) { return new ShopAddProductScreen(session(), false, a); },
          {},

@@ -34,7 +34,8 @@ constexpr char16_t kCalendar = 0xE916;
 
 OutOfStockRestockDialog::OutOfStockRestockDialog(ShopController &controller, const ProductModel &product,
                                                  const AppLocalizations &profile, QWidget *parent)
-    : QWidget(parent), m_controller(&controller), m_product(product), m_profile(profile), m_needsDate(product.expiryDate().has_value())
+    : QWidget(parent), m_controller(&controller), m_product(product), m_profile(profile),
+      m_needsDate(product.expiryDate().has_value())
 {
     setObjectName(QStringLiteral("restockDialog"));
     const AppLocalizations &l = AppLocalizations::current();
@@ -80,7 +81,7 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(ShopController &controller, con
 }
 
 QCoro::Task<bool> OutOfStockRestockDialog::open(ShopController &controller, ProductModel product,
-                                               const AppLocalizations &profile)
+                                                const AppLocalizations &profile)
 {
     const QVariant answer =
         co_await kit::Overlay::instance().dialog(new OutOfStockRestockDialog(controller, product, profile));

@@ -95,7 +95,8 @@ Decimal typedDecimal(const KvTextField *field)
 
 } // namespace
 
-ShopAddProductScreen::ShopAddProductScreen(Session &session, bool isEdit, const QVariant &argument, QWidget *parent)
+ShopAddProductScreen::ShopAddProductScreen(Session &session, bool isEdit, const QVariant &argument,
+                                           QWidget *parent)
     : QWidget(parent), m_session(&session), m_controller(session.shop()), m_isEdit(isEdit)
 {
     setObjectName(QStringLiteral("ShopAddProductScreen"));

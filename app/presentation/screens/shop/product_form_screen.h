@@ -34,7 +34,8 @@ class ShopAddProductScreen : public QWidget
     Q_OBJECT
 public:
     // In edit mode the argument is the product to edit; anything else gives an empty form.
-    ShopAddProductScreen(Session &session, bool isEdit, const QVariant &argument = {}, QWidget *parent = nullptr);
+    ShopAddProductScreen(Session &session, bool isEdit, const QVariant &argument = {},
+                         QWidget *parent = nullptr);
     ~ShopAddProductScreen() override;
 
     bool isEdit() const { return m_isEdit; }
