@@ -6,6 +6,7 @@
 // Recorded (ci build with sanitizers, shared 8-core VM under load): clients 50+50 1549.5 ms,
 // 5000+5000 3036.2 ms (1.96x); debts 50+50 610.4 ms, 5000+5000 493.3 ms (0.81x); reads per opening:
 // clients 3, debts 7.
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/clients_screen.h"
 #include "presentation/screens/shop/debts_screen.h"
@@ -22,9 +23,9 @@
 namespace {
 
 // Milliseconds to build, show and paint the screen once.
-template<typename Screen> double openOnce()
+template<typename Screen> double openOnce(Session &session)
 {
-    auto opened = bench::openScreen([] { return std::make_unique<Screen>(); });
+    auto opened = bench::openScreen([&] { return std::make_unique<Screen>(session); });
     QTest::qWait(300); // replies of the loads the screen started land while it is open
     bench::closeScreen(opened.screen);
     return opened.ms;
@@ -62,7 +63,10 @@ int main(int argc, char **argv)
     session.countReplies(reads,
                          [](const QString &path) { return path.contains(QLatin1String("/rest/v1/")); });
 
-    ShopController *controller = ShopController::to();
+    Session &shopSession = *Session::enter(&session.client());
+    ShopController *controller = shopSession.shop();
+    // Sign-in reads no list; the one the screens show is read ahead, as their first opening asks.
+    controller->want(ShopList::Clients);
     if (!QTest::qWaitFor(
             [&] {
                 return controller->clients().size() == 5000 && controller->offlineCustomers().size() == 5000;
@@ -82,12 +86,12 @@ int main(int argc, char **argv)
             controller->clients = clients.mid(0, count);
             controller->offlineCustomers = offline.mid(0, count);
             reads = 0;
-            (count == 50 ? clients50 : clients5000).push_back(openOnce<ShopClientsScreen>());
+            (count == 50 ? clients50 : clients5000).push_back(openOnce<ShopClientsScreen>(shopSession));
             clientsReads = std::max(clientsReads, reads);
             controller->clients = clients.mid(0, count);
             controller->offlineCustomers = offline.mid(0, count);
             reads = 0;
-            (count == 50 ? debts50 : debts5000).push_back(openOnce<ShopDebtsScreen>());
+            (count == 50 ? debts50 : debts5000).push_back(openOnce<ShopDebtsScreen>(shopSession));
             const bool settled = QTest::qWaitFor([&] { return reads >= 5; }, 20000);
             if (settled)
                 debtsReads = std::max(debtsReads, reads);

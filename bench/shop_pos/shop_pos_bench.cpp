@@ -3,6 +3,7 @@
 // sheet should open within 3x the small one.
 // Recorded (dev build, shared 8-core VM under load): products 21.0 ms -> 35.8 ms (1.70x), offline
 // customers 17.3 ms -> 28.7 ms (1.66x).
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
 
@@ -68,10 +69,17 @@ int main(int argc, char **argv)
 
     const bench::BenchSession session(backend, shop);
 
-    ShopController *controller = ShopController::to();
+    Session &shopSession = *Session::enter(&session.client());
+    ShopController *controller = shopSession.shop();
+    // Sign-in reads no list; those the screen shows are read ahead, as its first opening asks (a
+    // read still running at the end would be reported as a leak).
+    controller->want(ShopList::Products);
+    controller->want(ShopList::Clients);
     if (!QTest::qWaitFor(
             [&] {
-                return controller->products().size() == 5000 && controller->offlineCustomers().size() == 5000;
+                return controller->products().size() == 5000 &&
+                       controller->offlineCustomers().size() == 5000 &&
+                       controller->hasRead(ShopList::Clients);
             },
             30000)) {
         std::printf("the controller did not load the 5,000 products and offline customers\n");
@@ -83,7 +91,7 @@ int main(int argc, char **argv)
 
     auto window = std::make_unique<QWidget>();
     window->resize(480, 800);
-    auto *screen = new ShopSellScreen(window.get());
+    auto *screen = new ShopSellScreen(shopSession, window.get());
     screen->resize(480, 800);
     kit::Overlay::instance().setHost(window.get());
     window->show();

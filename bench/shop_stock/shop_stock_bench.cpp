@@ -2,6 +2,7 @@
 // the list builds only the tiles in view, so the big list should open within 3x the small one.
 // Opening makes no request beyond the controller's live list.
 // Recorded (dev build, shared 8-core VM): see the report of the run.
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/stock_screen.h"
 
@@ -27,7 +28,10 @@ int main(int argc, char **argv)
     int requests = 0;
     session.countReplies(requests);
 
-    ShopController *controller = ShopController::to();
+    Session &shopSession = *Session::enter(&session.client());
+    ShopController *controller = shopSession.shop();
+    // Sign-in reads no list; the one the screen shows is read ahead, as its first opening asks.
+    controller->want(ShopList::Products);
     if (!QTest::qWaitFor([&] { return controller->products().size() == 5000; }, 30000)) {
         std::printf("the controller did not load the 5,000 products\n");
         return 1;
@@ -38,7 +42,7 @@ int main(int argc, char **argv)
     const bench::SmallBig open = bench::timeSmallBig(11, [&](int count) -> std::optional<double> {
         controller->products = all.mid(0, count);
         requests = 0;
-        auto opened = bench::openScreen([] { return std::make_unique<ShopStockScreen>(); });
+        auto opened = bench::openScreen([&] { return std::make_unique<ShopStockScreen>(shopSession); });
         QTest::qWait(100);
         noRequest = noRequest && requests == 0;
         bench::closeScreen(opened.screen);

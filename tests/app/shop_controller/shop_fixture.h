@@ -7,6 +7,7 @@
 #include "backend_fixture.h"
 #include "test_environment.h"
 
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "kit/clock.h"
@@ -35,6 +36,9 @@ protected:
     // its counters; with `holdLists` it also holds (and waits for) the lists read only for the
     // screens that show them, as if a screen of each were open.
     ShopController *startController(bool holdLists = true);
+    // The signed-in shop's session, made when the controller started: what the route table builds
+    // the shop's screens with.
+    Session &session() const { return *registry.find<Session>(); }
 
     // As the database superuser; {A}, {B} (shops), {U} and {S} (customers of A) are replaced by
     // the accounts' ids.

@@ -45,10 +45,11 @@ protected:
     void SetUp() override
     {
         CustomersTest::SetUp();
-        QList<kit::RoutePage> pages{{QStringLiteral("/shop/clients/detail"),
-                                     [](const QVariant &a) { return new ShopClientDetailScreen(a); },
-                                     {},
-                                     {}}};
+        QList<kit::RoutePage> pages{
+            {QStringLiteral("/shop/clients/detail"),
+             [this](const QVariant &a) { return new ShopClientDetailScreen(session(), a); },
+             {},
+             {}}};
         for (const char *name : {"/home", "/shop/clients", "/shop/messages/chat", "/shop/dashboard",
                                  "/shop/orders", "/shop/stock", "/shop/debts", "/shop/sell", "/shop/pos"})
             pages.append({QString::fromLatin1(name),

@@ -5,6 +5,7 @@
 #include "widget_test_support.h"
 
 #include "core/utils/bidi.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shop/clients_add_dialog.h"
 #include "presentation/screens/shop/clients_app_card.h"
 #include "presentation/screens/shop/clients_offline_card.h"
@@ -33,10 +34,11 @@ protected:
     void SetUp() override
     {
         ShopScreensTest::SetUp();
-        QList<kit::RoutePage> pages{{QStringLiteral("/shop/clients"),
-                                     [](const QVariant &) { return new ShopClientsScreen; },
-                                     {},
-                                     {}}};
+        QList<kit::RoutePage> pages{
+            {QStringLiteral("/shop/clients"),
+             [this](const QVariant &) { return new ShopClientsScreen(*registry.find<Session>()); },
+             {},
+             {}}};
         for (const char *name : {"/shop/clients/detail", "/shop/clients/offline-detail"}) {
             const QString route = QString::fromLatin1(name);
             pages.append({route,

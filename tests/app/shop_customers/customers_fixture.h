@@ -7,6 +7,7 @@
 
 #include "data/models/json_reader.h"
 #include "kit/overlay.h"
+#include "presentation/controllers/session/session.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

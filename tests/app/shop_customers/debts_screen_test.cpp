@@ -30,7 +30,7 @@ protected:
     {
         CustomersTest::SetUp();
         QList<kit::RoutePage> pages{{QStringLiteral("/shop/debts"),
-                                     [](const QVariant &a) { return new ShopDebtsScreen(a); },
+                                     [this](const QVariant &a) { return new ShopDebtsScreen(session(), a); },
                                      {},
                                      {}}};
         for (const char *name :
@@ -260,7 +260,7 @@ TEST_F(DebtsScreenTest, OpeningReadsAgainWhatFailedToLoadAndThenGoesLive)
     registry.remove<ShopController>(true);
     ASSERT_TRUE(waitFor([this] { return client->realtime().channels().isEmpty(); }));
     su(QStringLiteral("revoke select on public.offline_customers from authenticated"));
-    controller = ShopController::to();
+    controller = session().shop();
     ASSERT_TRUE(waitFor([this] { return controller->hasFailedLoads() && controller->shop(); }));
     servicetest::settle(client.get());
     EXPECT_TRUE(controller->offlineCustomers().isEmpty());

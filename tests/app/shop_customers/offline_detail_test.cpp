@@ -32,10 +32,11 @@ protected:
     void SetUp() override
     {
         CustomersTest::SetUp();
-        QList<kit::RoutePage> pages{{QStringLiteral("/shop/clients/offline-detail"),
-                                     [](const QVariant &a) { return new ShopOfflineDetailScreen(a); },
-                                     {},
-                                     {}}};
+        QList<kit::RoutePage> pages{
+            {QStringLiteral("/shop/clients/offline-detail"),
+             [this](const QVariant &a) { return new ShopOfflineDetailScreen(session(), a); },
+             {},
+             {}}};
         for (const char *name : {"/home", "/shop/clients", "/order/details"})
             pages.append({QString::fromLatin1(name),
                           [this, name](const QVariant &argument) {

@@ -33,8 +33,6 @@ protected:
 
     // A product of shop A written as the superuser; answers its id.
     QString product(const QString &columns, const QString &values);
-    // The signed-in shop's session, made by the controller's start.
-    Session &session() const { return *registry.find<Session>(); }
 
     static const QDateTime now;
     kit::Router &router = kit::Router::instance();

@@ -27,7 +27,7 @@ void MoneyTest::SetUp()
                                  {},
                                  {}},
                                 {QStringLiteral("/shop/stock/edit"),
-                                 [](const QVariant &a) { return new ShopAddProductScreen(true, a); },
+                                 [this](const QVariant &a) { return new ShopAddProductScreen(session(), true, a); },
                                  {},
                                  {}}};
     for (const char *name : {"/home", "/shop/stock", "/shop/pos"})

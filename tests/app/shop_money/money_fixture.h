@@ -31,8 +31,6 @@ protected:
     void answerConfirm(bool yes);
     // The text of the label (plain or clamped) of that name inside `row`.
     static QString textIn(QWidget *row, const QString &name);
-    // The signed-in shop's session, made by the controller's start.
-    Session &session() const { return *registry.find<Session>(); }
 };
 
 // French labels for the tests that run without the screens' fixture.

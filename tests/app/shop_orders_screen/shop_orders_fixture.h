@@ -50,8 +50,6 @@ protected:
     void shot(const QString &name);
     // The interface language the screens and the controller read, and the layout direction.
     void language(const QString &code);
-    // The signed-in shop's session, made by the controller's start.
-    Session &session() const { return *registry.find<Session>(); }
 
     kit::Router &router = kit::Router::instance();
     std::shared_ptr<FakeScanner> scanner = std::make_shared<FakeScanner>();

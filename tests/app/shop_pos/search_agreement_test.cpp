@@ -56,9 +56,12 @@ protected:
         ShopPosTest::SetUp();
         router.setPages(
             {{QStringLiteral("/home"), [](const QVariant &) { return new QLabel("home"); }, {}, {}},
-             {QStringLiteral("/shop/sell"), [](const QVariant &) { return new ShopSellScreen; }, {}, {}},
+             {QStringLiteral("/shop/sell"),
+              [this](const QVariant &) { return new ShopSellScreen(session()); },
+              {},
+              {}},
              {QStringLiteral("/shop/clients"),
-              [](const QVariant &) { return new ShopClientsScreen; },
+              [this](const QVariant &) { return new ShopClientsScreen(session()); },
               {},
               {}},
              {QStringLiteral("/shop/clients/offline-detail"),

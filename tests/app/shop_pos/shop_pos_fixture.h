@@ -5,6 +5,7 @@
 #include "shop_orders_fixture.h"
 #include "widget_test_support.h"
 
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -82,7 +83,10 @@ protected:
         ShopScreensTest::SetUp();
         router.setPages(
             {{QStringLiteral("/home"), [](const QVariant &) { return new QLabel("home"); }, {}, {}},
-             {QStringLiteral("/shop/sell"), [](const QVariant &) { return new ShopSellScreen; }, {}, {}}});
+             {QStringLiteral("/shop/sell"),
+              [this](const QVariant &) { return new ShopSellScreen(session()); },
+              {},
+              {}}});
         openOnly(QStringLiteral("/home"));
     }
     ShopSellScreen *open()

@@ -37,7 +37,10 @@ protected:
         CodeDetector::setFactory([](QObject *parent) -> CodeDetector * { return new NoCamera(parent); });
         router.setPages(
             {{QStringLiteral("/home"), [](const QVariant &) { return new QLabel("home"); }, {}, {}},
-             {QStringLiteral("/shop/sell"), [](const QVariant &) { return new ShopSellScreen; }, {}, {}},
+             {QStringLiteral("/shop/sell"),
+              [this](const QVariant &) { return new ShopSellScreen(session()); },
+              {},
+              {}},
              {QStringLiteral("/customer/scan"), [](const QVariant &) { return new ScanQrScreen; }, {}, {}}});
         openOnly(QStringLiteral("/home"));
         su(QStringLiteral("update users set phone = '22334455' where id = '{U}'"));
@@ -432,8 +435,10 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     shot("pos_draft_fr");
     leave();
 
-    // Another shop signs in on the same device: the point of sale opens empty.
+    // Another shop signs in on the same device, and enters its own session as the app does on a
+    // switch of account: the point of sale opens empty.
     servicetest::await(client->auth().setSession(shopB.refreshToken));
+    ASSERT_NE(Session::enter(client.get()), nullptr);
     sell = open();
     ASSERT_NE(sell, nullptr);
     EXPECT_TRUE(sell->lines().isEmpty());

@@ -76,7 +76,8 @@ TEST(RestockPrefill, IsThePlainCreatedStock)
         f.unitType = c.unit;
         if (c.created)
             f.createdStock = Decimal::fromDouble(*c.created);
-        OutOfStockRestockDialog dialog{ProductModel(f), AppLocalizations::current()};
+        ShopController controller(nullptr, QString());
+        OutOfStockRestockDialog dialog{controller, ProductModel(f), AppLocalizations::current()};
         EXPECT_EQ(dialog.quantityField()->text(), c.text);
         EXPECT_EQ(dialog.dateButton(), nullptr) << "no expiry date, no date field";
     }

@@ -29,13 +29,16 @@ void StockTest::SetUp()
     platform::install<platform::FileDialog>(files);
     testsupport::TestEnvironment::recordBars(&bars, true);
     QList<kit::RoutePage> pages{
-        {QStringLiteral("/shop/stock"), [](const QVariant &) { return new ShopStockScreen; }, {}, {}},
+        {QStringLiteral("/shop/stock"),
+         [this](const QVariant &) { return new ShopStockScreen(session()); },
+         {},
+         {}},
         {QStringLiteral("/shop/stock/add"),
-         [](const QVariant &a) { return new ShopAddProductScreen(false, a); },
+         [this](const QVariant &a) { return new ShopAddProductScreen(session(), false, a); },
          {},
          {}},
         {QStringLiteral("/shop/stock/edit"),
-         [](const QVariant &a) { return new ShopAddProductScreen(true, a); },
+         [this](const QVariant &a) { return new ShopAddProductScreen(session(), true, a); },
          {},
          {}}};
     for (const char *name : {"/home", "/shop/dashboard", "/shop/orders", "/shop/clients", "/shop/debts",

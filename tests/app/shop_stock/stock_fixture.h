@@ -6,6 +6,7 @@
 
 #include "core/services/code_scanner.h"
 #include "core/utils/app_snackbar.h"
+#include "presentation/controllers/session/session.h"
 
 #include "korvani/platform.h"
 

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/order_details_sections.h"
@@ -94,8 +95,8 @@ QToolButton *barAction(const QString &name, char16_t glyph, const QString &toolt
 
 } // namespace
 
-ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_client(argument.value<ShopCustomerModel>())
+ShopClientDetailScreen::ShopClientDetailScreen(Session &session, const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_controller(session.shop()), m_client(argument.value<ShopCustomerModel>())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopClientDetailScreen"));

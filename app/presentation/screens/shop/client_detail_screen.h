@@ -27,6 +27,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class Session;
 class ShopController;
 class SmallButton;
 
@@ -37,7 +38,7 @@ class ShopClientDetailScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ShopClientDetailScreen(const QVariant &argument, QWidget *parent = nullptr);
+    ShopClientDetailScreen(Session &session, const QVariant &argument, QWidget *parent = nullptr);
     ~ShopClientDetailScreen() override;
 
     enum class PanelState { disabled, requested, open };

@@ -17,7 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ClientsAddDialog::ClientsAddDialog(QWidget *parent) : QWidget(parent)
+ClientsAddDialog::ClientsAddDialog(ShopController &controller, QWidget *parent)
+    : QWidget(parent), m_controller(&controller)
 {
     setObjectName(QStringLiteral("clientsAddDialog"));
     const AppLocalizations &l = AppLocalizations::current();
@@ -45,9 +46,9 @@ ClientsAddDialog::ClientsAddDialog(QWidget *parent) : QWidget(parent)
     column->addWidget(card);
 }
 
-QCoro::Task<bool> ClientsAddDialog::open()
+QCoro::Task<bool> ClientsAddDialog::open(ShopController &controller)
 {
-    const QVariant answer = co_await kit::Overlay::instance().dialog(new ClientsAddDialog);
+    const QVariant answer = co_await kit::Overlay::instance().dialog(new ClientsAddDialog(controller));
     co_return answer.toBool();
 }
 
@@ -56,7 +57,8 @@ QCoro::Task<> ClientsAddDialog::save()
     if (m_saving)
         co_return;
     const QString name = m_name->text().trimmed();
-    if (name.isEmpty()) {
+    // Without a shop (its session ended) there is nowhere to add the customer.
+    if (name.isEmpty() || !m_controller) {
         kit::Overlay::close(this, false);
         co_return;
     }
@@ -66,7 +68,7 @@ QCoro::Task<> ClientsAddDialog::save()
     m_save->setEnabled(false);
     m_cancel->setEnabled(false);
     try {
-        co_await ShopController::to()->addOfflineCustomer(name, m_phone->text().trimmed());
+        co_await m_controller->addOfflineCustomer(name, m_phone->text().trimmed());
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
         if (!self)

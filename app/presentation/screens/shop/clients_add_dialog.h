@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 class KvTextField;
 class QPushButton;
+class ShopController;
 
 // Adds an offline customer: a name and an optional phone. It stays open while the customer is
 // saved, so a failure keeps what was typed; a blank name closes it with nothing added.
@@ -12,10 +14,10 @@ class ClientsAddDialog : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ClientsAddDialog(QWidget *parent = nullptr);
+    explicit ClientsAddDialog(ShopController &controller, QWidget *parent = nullptr);
 
     // Opens the dialog; true once a customer was added.
-    static QCoro::Task<bool> open();
+    static QCoro::Task<bool> open(ShopController &controller);
 
     KvTextField *nameField() const { return m_name; }
     KvTextField *phoneField() const { return m_phone; }
@@ -25,6 +27,7 @@ public:
     QCoro::Task<> save();
 
 private:
+    QPointer<ShopController> m_controller;
     bool m_saving = false;
     KvTextField *m_name;
     KvTextField *m_phone;

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/lists/people_query.h"
 #include "presentation/screens/shop/clients_add_dialog.h"
@@ -94,7 +95,8 @@ kit::LazyList *makeList(const QString &name)
 
 } // namespace
 
-ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_controller(ShopController::to())
+ShopClientsScreen::ShopClientsScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_controller(session.shop())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopClientsScreen"));
@@ -112,7 +114,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     m_tabs = new QStackedWidget;
     m_tabs->addWidget(appTab);
     m_tabs->addWidget(offlineTab);
-    m_nav = new ShopBottomNav;
+    m_nav = new ShopBottomNav(session);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -469,5 +471,6 @@ QCoro::Task<> ShopClientsScreen::_flashCard(QString customerId)
 
 QCoro::Task<> ShopClientsScreen::_addOffline()
 {
-    co_await ClientsAddDialog::open();
+    if (m_controller)
+        co_await ClientsAddDialog::open(*m_controller);
 }

@@ -22,6 +22,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class ShopBottomNav;
+class Session;
 class ShopController;
 namespace kit {
 class LazyList;
@@ -30,12 +31,12 @@ class LazyList;
 // "/shop/clients": the shop's app clients and offline customers in two tabs, each with its own
 // name search. The app tab shows the pending credit-book requests and finds a client by scanning
 // the code of the customer's application; the offline tab adds offline customers. Everything is
-// read live from ShopController.
+// read live from the session's ShopController.
 class ShopClientsScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
 public:
-    explicit ShopClientsScreen(QWidget *parent = nullptr);
+    explicit ShopClientsScreen(Session &session, QWidget *parent = nullptr);
     ~ShopClientsScreen() override;
 
     int currentTab() const { return m_tab; }

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/screens/shop/repayment_card.h"
@@ -111,8 +112,8 @@ kit::LazyList *makeList(const QString &name, int gap)
 
 } // namespace
 
-ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to())
+ShopDebtsScreen::ShopDebtsScreen(Session &session, const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_controller(session.shop())
 {
     // The lists are held live, but a change made while the live link is down never reaches them:
     // opening then reads them again (and, once they all load, opens channels left closed). A link
@@ -132,7 +133,7 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
 
     QWidget *tabBar = buildTabBar(l);
     buildPages(l);
-    m_nav = new ShopBottomNav;
+    m_nav = new ShopBottomNav(session);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

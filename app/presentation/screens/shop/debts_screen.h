@@ -20,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class ShopBottomNav;
+class Session;
 class ShopController;
 namespace kit {
 class LazyList;
@@ -31,7 +32,7 @@ class ShopDebtsScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
 public:
-    explicit ShopDebtsScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    explicit ShopDebtsScreen(Session &session, const QVariant &argument = {}, QWidget *parent = nullptr);
     ~ShopDebtsScreen() override;
 
     int currentTab() const { return m_tab; }

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shop/customer_book_parts.h"
@@ -41,8 +42,8 @@ constexpr char16_t kQrScanner = 0xF206;
 
 } // namespace
 
-ShopOfflineDetailScreen::ShopOfflineDetailScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to())
+ShopOfflineDetailScreen::ShopOfflineDetailScreen(Session &session, const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_controller(session.shop())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopOfflineDetailScreen"));

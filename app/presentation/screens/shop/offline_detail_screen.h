@@ -17,6 +17,7 @@ class KvTextField;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class Session;
 class ShopController;
 class SmallButton;
 namespace kit {
@@ -30,7 +31,7 @@ class ShopOfflineDetailScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ShopOfflineDetailScreen(const QVariant &argument, QWidget *parent = nullptr);
+    ShopOfflineDetailScreen(Session &session, const QVariant &argument, QWidget *parent = nullptr);
     ~ShopOfflineDetailScreen() override;
 
     bool creditEnabled() const { return m_creditEnabled; }

@@ -32,9 +32,10 @@ constexpr char16_t kCalendar = 0xE916;
 
 } // namespace
 
-OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, const AppLocalizations &profile,
-                                                 QWidget *parent)
-    : QWidget(parent), m_product(product), m_profile(profile), m_needsDate(product.expiryDate().has_value())
+OutOfStockRestockDialog::OutOfStockRestockDialog(ShopController &controller, const ProductModel &product,
+                                                 const AppLocalizations &profile, QWidget *parent)
+    : QWidget(parent), m_controller(&controller), m_product(product), m_profile(profile),
+      m_needsDate(product.expiryDate().has_value())
 {
     setObjectName(QStringLiteral("restockDialog"));
     const AppLocalizations &l = AppLocalizations::current();
@@ -79,10 +80,11 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, co
     column->addWidget(card);
 }
 
-QCoro::Task<bool> OutOfStockRestockDialog::open(ProductModel product, const AppLocalizations &profile)
+QCoro::Task<bool> OutOfStockRestockDialog::open(ShopController &controller, ProductModel product,
+                                                const AppLocalizations &profile)
 {
     const QVariant answer =
-        co_await kit::Overlay::instance().dialog(new OutOfStockRestockDialog(product, profile));
+        co_await kit::Overlay::instance().dialog(new OutOfStockRestockDialog(controller, product, profile));
     co_return answer.toBool();
 }
 
@@ -123,7 +125,9 @@ QCoro::Task<> OutOfStockRestockDialog::save()
         AppSnackbar::error(Texts::enterNewBatchExpiry(m_profile));
         co_return;
     }
-    ShopController *controller = ShopController::to();
+    QPointer<ShopController> controller = m_controller;
+    if (!controller)
+        co_return;
     const kit::Guard self(this);
     m_saving = true;
     m_save->setEnabled(false);

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -11,6 +12,7 @@
 class AppLocalizations;
 class KvTextField;
 class QPushButton;
+class ShopController;
 
 // Puts one sold-out product back in stock: the quantity (prefilled with the stock it was created
 // with) and, for a product that has an expiry date, the new batch's date. The checks run while
@@ -19,11 +21,12 @@ class OutOfStockRestockDialog : public QWidget
 {
     Q_OBJECT
 public:
-    OutOfStockRestockDialog(const ProductModel &product, const AppLocalizations &profile,
-                            QWidget *parent = nullptr);
+    OutOfStockRestockDialog(ShopController &controller, const ProductModel &product,
+                            const AppLocalizations &profile, QWidget *parent = nullptr);
 
     // Opens the dialog; true when the stock was restored.
-    static QCoro::Task<bool> open(ProductModel product, const AppLocalizations &profile);
+    static QCoro::Task<bool> open(ShopController &controller, ProductModel product,
+                                  const AppLocalizations &profile);
 
     KvTextField *quantityField() const { return m_quantity; }
     QPushButton *dateButton() const { return m_dateButton; }
@@ -36,6 +39,7 @@ public:
     QCoro::Task<> save();
 
 private:
+    QPointer<ShopController> m_controller;
     ProductModel m_product;
     const AppLocalizations &m_profile;
     bool m_needsDate;

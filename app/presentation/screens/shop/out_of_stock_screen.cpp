@@ -44,8 +44,8 @@ QLabel *line(const QString &text, const QString &name)
 
 } // namespace
 
-OutOfStockScreen::OutOfStockScreen(QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_profileLanguage(AccountLanguage::code())
+OutOfStockScreen::OutOfStockScreen(ShopController &controller, QWidget *parent)
+    : QWidget(parent), m_controller(&controller), m_profileLanguage(AccountLanguage::code())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("OutOfStockScreen"));
@@ -154,5 +154,6 @@ QWidget *OutOfStockScreen::buildRow(int row)
 
 QCoro::Task<> OutOfStockScreen::restore(ProductModel product)
 {
-    co_await OutOfStockRestockDialog::open(product, localizationsOf(m_profileLanguage));
+    if (m_controller)
+        co_await OutOfStockRestockDialog::open(*m_controller, product, localizationsOf(m_profileLanguage));
 }

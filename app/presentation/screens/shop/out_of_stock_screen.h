@@ -23,7 +23,7 @@ class OutOfStockScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit OutOfStockScreen(QWidget *parent = nullptr);
+    explicit OutOfStockScreen(ShopController &controller, QWidget *parent = nullptr);
     ~OutOfStockScreen() override;
 
     // Which products are listed, in the order given.

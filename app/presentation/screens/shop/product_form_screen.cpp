@@ -11,6 +11,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/account_language.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/printing/receipt_service.h"
@@ -94,8 +95,9 @@ Decimal typedDecimal(const KvTextField *field)
 
 } // namespace
 
-ShopAddProductScreen::ShopAddProductScreen(bool isEdit, const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_isEdit(isEdit)
+ShopAddProductScreen::ShopAddProductScreen(Session &session, bool isEdit, const QVariant &argument,
+                                           QWidget *parent)
+    : QWidget(parent), m_session(&session), m_controller(session.shop()), m_isEdit(isEdit)
 {
     setObjectName(QStringLiteral("ShopAddProductScreen"));
     setAttribute(Qt::WA_StyledBackground);

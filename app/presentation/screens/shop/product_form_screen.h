@@ -22,6 +22,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+class Session;
 class ShopController;
 
 // "/shop/stock/add" and "/shop/stock/edit": one product's name, unit, price and cost, stock,
@@ -33,7 +34,8 @@ class ShopAddProductScreen : public QWidget
     Q_OBJECT
 public:
     // In edit mode the argument is the product to edit; anything else gives an empty form.
-    ShopAddProductScreen(bool isEdit, const QVariant &argument = {}, QWidget *parent = nullptr);
+    ShopAddProductScreen(Session &session, bool isEdit, const QVariant &argument = {},
+                         QWidget *parent = nullptr);
     ~ShopAddProductScreen() override;
 
     bool isEdit() const { return m_isEdit; }
@@ -124,6 +126,8 @@ private:
     std::optional<QString> barcodeValue() const;
     const AppLocalizations &profile() const;
 
+    // For the photo's upload.
+    QPointer<Session> m_session;
     QPointer<ShopController> m_controller;
     bool m_isEdit;
     std::optional<ProductModel> m_product;

@@ -80,7 +80,7 @@ QCoro::Task<std::optional<ShopAddProductScreen::Draft>> ShopAddProductScreen::up
         if (!m_pickedPhoto.isEmpty()) {
             const QString uploadId = m_product ? m_product->id() : newProductUuid();
             const QString url =
-                co_await Session::signedIn().uploadProductPhoto(m_pickedPhoto, uploadId, shopId);
+                co_await Session::of(m_session).uploadProductPhoto(m_pickedPhoto, uploadId, shopId);
             if (!self)
                 co_return std::nullopt;
             photoUrl = url;
@@ -130,7 +130,7 @@ QCoro::Task<> ShopAddProductScreen::_submit()
     QPointer<ShopController> controller = m_controller;
     m_saving = true;
     redraw();
-    const QString shopId = Session::current() ? Session::current()->userId() : QString();
+    const QString shopId = m_session ? m_session->userId() : QString();
     const std::optional<Draft> draft = co_await uploadAndRead(shopId);
     if (!self)
         co_return;

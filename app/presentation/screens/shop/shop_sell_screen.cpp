@@ -135,8 +135,8 @@ QPushButton *wideOutlined(const QString &label, char16_t glyph, const QString &n
 
 } // namespace
 
-ShopSellScreen::ShopSellScreen(QWidget *parent)
-    : QWidget(parent), m_ctrl(ShopController::to()), m_sale(&Session::signedIn().sale())
+ShopSellScreen::ShopSellScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_ctrl(session.shop()), m_sale(&session.sale())
 {
     m_ctrl->reloadFailed();
     setObjectName(QStringLiteral("ShopSellScreen"));
@@ -148,7 +148,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent)
     const AppLocalizations &l = l10n();
 
     // A sale under way is only ever shown to the shop that left it.
-    m_sale->openFor(Session::current() ? std::optional<QString>(Session::current()->userId()) : std::nullopt);
+    m_sale->openFor(session.userId());
 
     m_header = new BackHeader(QStringLiteral("POS"), {new HelpMark(QStringLiteral("shop_pos_sell"), 20)});
 

@@ -20,6 +20,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class Session;
 class ShopController;
 
 // "/shop/sell": a sale at the counter to an app client, an offline customer or the walk-in buyer.
@@ -30,7 +31,7 @@ class ShopSellScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ShopSellScreen(QWidget *parent = nullptr);
+    explicit ShopSellScreen(Session &session, QWidget *parent = nullptr);
     ~ShopSellScreen() override;
 
     // The sale shown, kept beyond the screen.
@@ -109,7 +110,7 @@ private:
     void setSaving(bool saving);
 
     QPointer<ShopController> m_ctrl;
-    // Registered for the life of the process: a screen never outlives it.
+    // The session's, kept while the session lasts.
     QPointer<PosSale> m_sale;
     bool m_saving = false;
 

@@ -7,6 +7,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/account_language.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shop/out_of_stock_screen.h"
@@ -48,8 +49,8 @@ constexpr int kAddSize = 56;
 
 } // namespace
 
-ShopStockScreen::ShopStockScreen(QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_nameLanguage(AccountLanguage::code())
+ShopStockScreen::ShopStockScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_controller(session.shop()), m_nameLanguage(AccountLanguage::code())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopStockScreen"));
@@ -80,7 +81,7 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
     });
 
     m_body->installEventFilter(this);
-    m_nav = new ShopBottomNav;
+    m_nav = new ShopBottomNav(session);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -223,7 +224,11 @@ void ShopStockScreen::placeAddButton()
 
 QCoro::Task<> ShopStockScreen::openOutOfStock()
 {
-    co_await kit::Router::instance().push([] { return new OutOfStockScreen; });
+    QPointer<ShopController> controller = m_controller;
+    if (!controller)
+        co_return;
+    // Built again on a language switch, which happens only while the shop is signed in.
+    co_await kit::Router::instance().push([controller] { return new OutOfStockScreen(*controller); });
 }
 
 QCoro::Task<> ShopStockScreen::confirmDelete(ProductModel product)

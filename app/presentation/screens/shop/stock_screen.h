@@ -17,6 +17,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class ShopBottomNav;
+class Session;
 class ShopController;
 namespace kit {
 class LazyList;
@@ -28,7 +29,7 @@ class ShopStockScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ShopStockScreen(QWidget *parent = nullptr);
+    explicit ShopStockScreen(Session &session, QWidget *parent = nullptr);
     ~ShopStockScreen() override;
 
     // Products with nothing left that are still sellable by date.
