@@ -2,8 +2,18 @@
 
 #include "data/services/auth_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/auth/auth_navigation.h"
+#include "presentation/controllers/auth/lock_service.h"
+
+#include "data/repositories/accounts_repository.h"
 
 #include "kit/guard.h"
+#include "kit/ui_locale.h"
+
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+using namespace AuthNavigation;
 
 AccountSettings::AccountSettings(AuthController &account) : m_account(account) {}
 
@@ -51,4 +61,106 @@ QCoro::Task<std::optional<Failure>> AccountSettings::setBankAccounts(QMap<QStrin
                                                                      QString ownerPin)
 {
     co_return co_await run(m_account.authService().setBankAccounts(accounts, ownerPin), false);
+}
+
+QCoro::Task<> AccountSettings::setLanguage(QString language)
+{
+    const kit::Guard self(&m_account);
+    {
+        QSettings preferences;
+        preferences.setValue(languagePreference, language);
+        preferences.sync();
+    }
+    const QString code = language == "ar"_L1 ? u"ar"_s : u"fr"_s;
+    // The profile's language is the one written below: taken at once, so the screens built again
+    // for the new language pick their (profile) texts in it too, not in the one being left.
+    if (m_account.currentUser() && m_account.currentUser()->language() != code &&
+        m_account.authService().currentUserId()) {
+        UserModel::Fields fields = m_account.currentUser()->fields();
+        fields.language = code;
+        m_account.currentUser = UserModel(std::move(fields));
+    }
+    kit::Locale::instance().setLanguage(code);
+    const std::optional<QString> userId = m_account.authService().currentUserId();
+    if (!userId)
+        co_return;
+    // The interface has switched already; the profile's copy follows when it can.
+    try {
+        co_await AccountsRepository(m_account.backend()).setLanguage(*userId, language);
+        const std::optional<UserModel> user = co_await m_account.authService().getCurrentUser();
+        if (self && m_account._isSessionUser(user))
+            m_account.currentUser = user;
+    } catch (...) {
+        // Not said: the interface and the profile held here speak the new language already; only the
+        // backend's notices keep the old one until the next session's entry writes it again.
+    }
+}
+
+QCoro::Task<bool> AccountSettings::updateContact(QString name, std::optional<QString> phone)
+{
+    const kit::Guard self(&m_account);
+    std::exception_ptr failure;
+    try {
+        co_await m_account.authService().updateContact(name, phone);
+        if (!self)
+            co_return false;
+        co_await m_account.refreshUser();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure)
+        m_account._setError(Failure::of(failure));
+    co_return !failure;
+}
+
+QCoro::Task<bool> AccountSettings::changePin(QString currentPin, QString newPin)
+{
+    const kit::Guard self(&m_account);
+    m_account._setLoading(true);
+    m_account.clearError();
+    std::exception_ptr failure;
+    try {
+        co_await m_account.authService().changePin(currentPin, newPin);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure) {
+        m_account._captureLockout(failure);
+        m_account._setError(Failure::of(failure));
+    }
+    m_account._setLoading(false);
+    co_return !failure;
+}
+
+QCoro::Task<bool> AccountSettings::verifyCurrentPin(QString pin)
+{
+    co_return co_await m_account.authService().verifyPin(pin);
+}
+
+QCoro::Task<bool> AccountSettings::changeUsername(QString username, QString pin)
+{
+    const kit::Guard self(&m_account);
+    m_account._setLoading(true);
+    m_account.clearError();
+    std::exception_ptr failure;
+    try {
+        const UserModel user = co_await m_account.authService().changeUsername(username, pin);
+        if (!self)
+            co_return false;
+        m_account.currentUser = user;
+        co_await LockService::instance().saveUsername(user.username());
+        QSettings().setValue(lastUsernamePreference, user.username());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure)
+        m_account._setError(Failure::of(failure));
+    m_account._setLoading(false);
+    co_return !failure;
 }

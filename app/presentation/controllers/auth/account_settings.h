@@ -10,15 +10,24 @@
 
 class AuthController;
 
-// The signed-in account's settings that the owner's PIN guards: e-mail notices, the staff PIN, the
-// bank accounts and signing out everywhere. Part of the account controller, which keeps their
-// entry points; each answers none on success, else the failure, and shows nothing itself (the
-// sheets that ask for the PIN say it under the field).
+// The signed-in account's settings: its language, contact details, PIN and username, and those the
+// owner's PIN guards (e-mail notices, the staff PIN, the bank accounts, signing out everywhere).
+// Part of the account controller, which keeps their entry points and the state the screens show.
 class AccountSettings
 {
 public:
     explicit AccountSettings(AuthController &account);
 
+    // The interface at once, then the profile's copy when it can (its failures are not said).
+    QCoro::Task<> setLanguage(QString language);
+    // These answer whether it was done; a failure is the controller's error text.
+    QCoro::Task<bool> updateContact(QString name, std::optional<QString> phone);
+    QCoro::Task<bool> changePin(QString currentPin, QString newPin);
+    QCoro::Task<bool> verifyCurrentPin(QString pin);
+    QCoro::Task<bool> changeUsername(QString username, QString pin);
+
+    // The owner-PIN group: each answers none on success, else the failure, and shows nothing
+    // itself (the sheets that ask for the PIN say it under the field).
     QCoro::Task<std::optional<Failure>> setEmailNotifications(bool enabled);
     // The other devices first, then this one.
     QCoro::Task<std::optional<Failure>> logoutEverywhere(QString ownerPin);

@@ -27,9 +27,10 @@ class AuthService;
 class Session;
 class SupabaseService;
 
-// The one account controller: the signed-in profile, the state the sign-in screens show, every
-// account flow and the decision where a signed-in user lands; the owner-PIN settings are its
-// AccountSettings part, reached through the entry points below. Registered by type in the
+// The one account controller: the signed-in profile, the state the sign-in screens show, the
+// sign-in, registration and recovery flows and the decision where a signed-in user lands; the
+// account's settings (language, contact, PIN, username, owner-PIN group) are its AccountSettings
+// part, reached through the entry points below. Registered by type in the
 // controller registry; screens find it there.
 class AuthController : public kit::Controller
 {
@@ -133,6 +134,9 @@ Q_SIGNALS:
     void deletionWithdrawalFinished();
 
 private:
+    // The account's settings part shares the flow's state (loading, error, lock-out, the user held).
+    friend class AccountSettings;
+
     QPointer<supabase::Client> m_backend;
     std::unique_ptr<SupabaseService> m_supabase;
     std::unique_ptr<AuthService> m_auth;

@@ -1,13 +1,11 @@
-// The signed-in user's operations: logout, unlocking, ban refresh, language, contact details,
-// username and PIN changes, and the entry points of the owner-PIN group (AccountSettings).
+// The signed-in user's operations: logout, unlocking, ban refresh, and the entry points of the
+// account's settings (AccountSettings).
 #include "presentation/controllers/auth/auth_controller.h"
 
 #include "presentation/controllers/auth/account_settings.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
-
-#include "data/repositories/accounts_repository.h"
 
 #include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
@@ -16,7 +14,6 @@
 #include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/router.h"
-#include "kit/ui_locale.h"
 
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
@@ -120,57 +117,6 @@ QCoro::Task<> AuthController::refreshBanState()
         _navigateByRole(user);
 }
 
-QCoro::Task<> AuthController::setLanguage(QString language)
-{
-    const kit::Guard self(this);
-    {
-        QSettings preferences;
-        preferences.setValue(languagePreference, language);
-        preferences.sync();
-    }
-    const QString code = language == "ar"_L1 ? u"ar"_s : u"fr"_s;
-    // The profile's language is the one written below: taken at once, so the screens built again
-    // for the new language pick their (profile) texts in it too, not in the one being left.
-    if (currentUser() && currentUser()->language() != code && authService().currentUserId()) {
-        UserModel::Fields fields = currentUser()->fields();
-        fields.language = code;
-        currentUser = UserModel(std::move(fields));
-    }
-    kit::Locale::instance().setLanguage(code);
-    const std::optional<QString> userId = authService().currentUserId();
-    if (!userId)
-        co_return;
-    // The interface has switched already; the profile's copy follows when it can.
-    try {
-        co_await AccountsRepository(backend()).setLanguage(*userId, language);
-        const std::optional<UserModel> user = co_await authService().getCurrentUser();
-        if (self && _isSessionUser(user))
-            currentUser = user;
-    } catch (...) {
-        // Not said: the interface and the profile held here speak the new language already; only the
-        // backend's notices keep the old one until the next session's entry writes it again.
-    }
-}
-
-QCoro::Task<bool> AuthController::updateContact(QString name, std::optional<QString> phone)
-{
-    const kit::Guard self(this);
-    std::exception_ptr failure;
-    try {
-        co_await authService().updateContact(name, phone);
-        if (!self)
-            co_return false;
-        co_await refreshUser();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return false;
-    if (failure)
-        _setError(Failure::of(failure));
-    co_return !failure;
-}
-
 QCoro::Task<std::optional<UserModel>> AuthController::getCurrentUser()
 {
     co_return co_await authService().getCurrentUser();
@@ -184,54 +130,29 @@ QCoro::Task<std::optional<QString>> AuthController::getLastUsername()
     co_return stored.toString();
 }
 
+QCoro::Task<> AuthController::setLanguage(QString language)
+{
+    return m_settings->setLanguage(std::move(language));
+}
+
+QCoro::Task<bool> AuthController::updateContact(QString name, std::optional<QString> phone)
+{
+    return m_settings->updateContact(std::move(name), std::move(phone));
+}
+
 QCoro::Task<bool> AuthController::changePin(QString currentPin, QString newPin)
 {
-    const kit::Guard self(this);
-    _setLoading(true);
-    clearError();
-    std::exception_ptr failure;
-    try {
-        co_await authService().changePin(currentPin, newPin);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return false;
-    if (failure) {
-        _captureLockout(failure);
-        _setError(Failure::of(failure));
-    }
-    _setLoading(false);
-    co_return !failure;
+    return m_settings->changePin(std::move(currentPin), std::move(newPin));
 }
 
 QCoro::Task<bool> AuthController::verifyCurrentPin(QString pin)
 {
-    co_return co_await authService().verifyPin(pin);
+    return m_settings->verifyCurrentPin(std::move(pin));
 }
 
 QCoro::Task<bool> AuthController::changeUsername(QString username, QString pin)
 {
-    const kit::Guard self(this);
-    _setLoading(true);
-    clearError();
-    std::exception_ptr failure;
-    try {
-        const UserModel user = co_await authService().changeUsername(username, pin);
-        if (!self)
-            co_return false;
-        currentUser = user;
-        co_await LockService::instance().saveUsername(user.username());
-        QSettings().setValue(lastUsernamePreference, user.username());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return false;
-    if (failure)
-        _setError(Failure::of(failure));
-    _setLoading(false);
-    co_return !failure;
+    return m_settings->changeUsername(std::move(username), std::move(pin));
 }
 
 QCoro::Task<std::optional<Failure>> AuthController::setEmailNotifications(bool enabled)
