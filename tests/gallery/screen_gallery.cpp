@@ -14,6 +14,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 #include "presentation/screens/shop/customer_dialogs.h"
@@ -320,7 +321,8 @@ private:
         try {
             co_await signInAs(QStringLiteral("customer"));
             kit::Locale::instance().setLanguage(language);
-            CustomerController *customer = CustomerController::to();
+            const QPointer<Session> session = m_auth ? m_auth->session() : nullptr;
+            CustomerController *customer = Session::of(session).customer();
             co_await customer->loadMyShops();
             std::optional<ShopModel> shop;
             for (const ShopModel &candidate : customer->myShops()) {
@@ -332,8 +334,8 @@ private:
             co_await settleOverlays();
             kit::Router &router = kit::Router::instance();
             kit::spawn(leave(router.offAllNamed(QStringLiteral("/customer/shops"))), "gallery route");
-            kit::spawn(leave(router.push(new CustomerShopLogScreen(shop->id(), shop->shopName()))),
-                       "shop log");
+            auto *log = new CustomerShopLogScreen(Session::of(session), shop->id(), shop->shopName());
+            kit::spawn(leave(router.push(log)), "shop log");
             co_await settle();
             co_await settleOverlays();
             save(path, QStringLiteral("shop log"), language, m_column.grab().toImage());
