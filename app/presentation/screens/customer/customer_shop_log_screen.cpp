@@ -199,10 +199,10 @@ void CustomerShopLogScreen::open(Session &session, const QString &shopId, const 
 {
     // A rebuild after the session ended fails, and the router keeps the screen it had.
     QPointer<Session> owner = &session;
-    kit::navigate(kit::Router::instance().push([owner, shopId, shopName] {
+    auto make = [owner, shopId, shopName] {
         return new CustomerShopLogScreen(Session::of(owner), shopId, shopName);
-    }),
-                  "shop log");
+    };
+    kit::navigate(kit::Router::instance().push(std::move(make)), "shop log");
 }
 
 QCoro::Task<> CustomerShopLogScreen::_load()

@@ -22,7 +22,8 @@ class Session;
 
 // The customer's whole history with one shop as one time line (debt entries, order payments,
 // orders and credit-book events), newest first, with a date filter and the period's totals.
-// Pushed directly with the shop's id and name; it loads on open and on a pull, never on its own.
+// Pushed directly (open) with the session, the shop's id and name; it loads on open and on a pull,
+// never on its own.
 class CustomerShopLogScreen : public QWidget
 {
     Q_OBJECT
