@@ -2,8 +2,8 @@
 // that catalogue (the screen's own reload is counted apart): the grid builds only the cards in
 // view, so the big catalogue should open within 3x the small one. Each opening must make exactly
 // one products read.
-#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_catalog_screen.h"
 
 #include "bench_app.h"
@@ -47,7 +47,8 @@ int main(int argc, char **argv)
     int productReads = 0;
     session.countReplies(productReads, bench::pathEndsWith("/rest/v1/products"));
 
-    CustomerController *controller = bench::session().customer();
+    Session &signedIn = *Session::enter(&session.client());
+    CustomerController *controller = signedIn.customer();
     QTest::qWait(500); // the controller's own opening loads
     bool oneRead = true;
     const bench::SmallBig open = bench::timeSmallBig(11, [&](int count) -> std::optional<double> {
@@ -55,7 +56,7 @@ int main(int argc, char **argv)
         QCoro::waitFor(controller->setActiveShop(shop));
         QCoro::waitFor(controller->loadCatalog(shop.id()));
         productReads = 0;
-        auto opened = bench::openScreen([] { return std::make_unique<CustomerCatalogScreen>(); });
+        auto opened = bench::openScreen([&] { return std::make_unique<CustomerCatalogScreen>(signedIn); });
         const bool read =
             QTest::qWaitFor([&] { return productReads > 0 && !controller->isLoading(); }, 10000);
         QTest::qWait(50);

@@ -1,8 +1,8 @@
 // Opening the shop log of a shop with 48 history entries (about 50) and of one with 5,000, from the
 // construction to the first picture of the loaded list: the list builds only the rows in view, so
 // the big history should open within 3x the small one.
-#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 
 #include "bench_app.h"
@@ -42,14 +42,15 @@ int main(int argc, char **argv)
     }
 
     const bench::BenchSession session(backend, customer);
-    bench::session().customer();
+    Session &signedIn = *Session::enter(&session.client());
+    signedIn.customer();
     QTest::qWait(1500); // the controller's opening loads
 
     bool complete = true;
     const bench::SmallBig open = bench::timeSmallBig(7, [&](int count) -> std::optional<double> {
         const QString shop = count == 50 ? small.id : big.id;
         auto opened = bench::openScreen(
-            [&] { return std::make_unique<CustomerShopLogScreen>(shop, QStringLiteral("Shop")); },
+            [&] { return std::make_unique<CustomerShopLogScreen>(signedIn, shop, QStringLiteral("Shop")); },
             [](const CustomerShopLogScreen &screen) { return !screen.isLoading(); });
         complete = complete && opened.ready && opened.screen->entries().size() == count / 4 * 4;
         bench::closeScreen(opened.screen);

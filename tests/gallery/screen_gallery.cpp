@@ -62,9 +62,9 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -295,7 +295,7 @@ private:
             kit::Locale::instance().setLanguage(language);
             QVariant argument = forced;
             if (!argument.isValid() && route.sample)
-                argument = co_await route.sample(kit::Registry::instance().find<AuthController>()->session());
+                argument = co_await route.sample(m_auth ? m_auth->session() : nullptr);
             // A dialog an earlier screen opened on its own (the what's-new slides) must not cover
             // this picture.
             co_await settleOverlays();
@@ -324,7 +324,8 @@ private:
         try {
             co_await signInAs(QStringLiteral("customer"));
             kit::Locale::instance().setLanguage(language);
-            CustomerController *customer = session()->customer();
+            const QPointer<Session> session = m_auth ? m_auth->session() : nullptr;
+            CustomerController *customer = Session::of(session).customer();
             co_await customer->loadMyShops();
             std::optional<ShopModel> shop;
             for (const ShopModel &candidate : customer->myShops()) {
@@ -336,8 +337,8 @@ private:
             co_await settleOverlays();
             kit::Router &router = kit::Router::instance();
             kit::spawn(leave(router.offAllNamed(QStringLiteral("/customer/shops"))), "gallery route");
-            kit::spawn(leave(router.push(new CustomerShopLogScreen(shop->id(), shop->shopName()))),
-                       "shop log");
+            auto *log = new CustomerShopLogScreen(Session::of(session), shop->id(), shop->shopName());
+            kit::spawn(leave(router.push(log)), "shop log");
             co_await settle();
             co_await settleOverlays();
             save(path, QStringLiteral("shop log"), language, m_column.grab().toImage());
@@ -472,16 +473,6 @@ private:
     }
 
     // Signs in as the account (none: signed out), kept while the account stays the same.
-    // The signed-in account's session, as the route table builds screens with it.
-    static Session *session()
-    {
-        AuthController *auth = kit::Registry::instance().find<AuthController>();
-        Session *session = auth ? auth->session() : nullptr;
-        if (!session)
-            throw std::runtime_error("the gallery needs a signed-in account here");
-        return session;
-    }
-
     QCoro::Task<> signInAs(QString account)
     {
         if (account == m_signedInAs)

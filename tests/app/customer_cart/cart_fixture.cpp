@@ -2,6 +2,7 @@
 
 #include "app_harness.h"
 
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/payment_form_screen.h"
 #include "presentation/widgets/common/app_button.h"
@@ -12,6 +13,8 @@
 #include <QImage>
 #include <QLabel>
 
+#include <stdexcept>
+
 namespace carttest {
 
 void CartTest::SetUp()
@@ -19,7 +22,10 @@ void CartTest::SetUp()
     orderviews::OrderDetailsTest::SetUp();
     platform::install<platform::FileDialog>(files);
     QList<kit::RoutePage> pages{
-        {QStringLiteral("/customer/cart"), [](const QVariant &) { return new CustomerCartScreen; }, {}, {}},
+        {QStringLiteral("/customer/cart"),
+         [this](const QVariant &) { return new CustomerCartScreen(session()); },
+         {},
+         {}},
         // The application's own entry: the form gets the typed request the route carries.
         AppPages::page(*AppPages::route(QStringLiteral("/customer/payment"))),
         AppPages::page(*AppPages::route(QStringLiteral("/customer/orders"))),
@@ -46,6 +52,19 @@ void CartTest::SetUp()
     ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("receipt.png"))));
     files->answer = dir.filePath(QStringLiteral("receipt.png"));
     reload();
+}
+
+Session &CartTest::session() const
+{
+    Session *signedIn = auth ? auth->session() : nullptr;
+    if (!signedIn)
+        throw std::logic_error("no one is signed in");
+    return *signedIn;
+}
+
+CustomerController *CartTest::customer() const
+{
+    return session().customer();
 }
 
 void CartTest::TearDown()

@@ -13,6 +13,8 @@
 
 class CustomerCartScreen;
 
+class Session;
+
 namespace carttest {
 
 class FakeFileDialog : public platform::FileDialog
@@ -36,7 +38,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    CustomerController *customer() const { return CustomerController::to(); }
+    // The signed-in customer's session, which the screens are built with.
+    Session &session() const;
+    CustomerController *customer() const;
     // Makes the demo shop active with its catalogue, memberships and debts read again.
     void reload();
     // The catalogue product of that French name.

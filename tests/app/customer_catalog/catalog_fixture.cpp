@@ -2,6 +2,7 @@
 
 #include "app_harness.h"
 
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_catalog_screen.h"
 #include "presentation/screens/customer/join_preview_screen.h"
 #include "presentation/screens/customer/join_shop_screen.h"
@@ -13,6 +14,8 @@
 
 #include <QLabel>
 
+#include <stdexcept>
+
 namespace catalogtest {
 
 void CatalogTest::SetUp()
@@ -20,13 +23,16 @@ void CatalogTest::SetUp()
     orderviews::OrderDetailsTest::SetUp();
     QList<kit::RoutePage> pages{
         {QStringLiteral("/customer/catalog"),
-         [](const QVariant &) { return new CustomerCatalogScreen; },
+         [this](const QVariant &) { return new CustomerCatalogScreen(session()); },
          {},
          {}},
-        {QStringLiteral("/customer/join"), [](const QVariant &) { return new JoinShopScreen; }, {}, {}},
+        {QStringLiteral("/customer/join"),
+         [this](const QVariant &) { return new JoinShopScreen(session()); },
+         {},
+         {}},
         {QStringLiteral("/customer/scan"), [](const QVariant &) { return new ScanQrScreen; }, {}, {}},
         {QStringLiteral("/customer/join/preview"),
-         [](const QVariant &argument) { return new JoinPreviewScreen(argument); },
+         [this](const QVariant &argument) { return new JoinPreviewScreen(session(), argument); },
          {},
          {}},
     };
@@ -40,6 +46,19 @@ void CatalogTest::SetUp()
     });
     openOnly(QStringLiteral("/home"));
     signIn(QStringLiteral("customer"));
+}
+
+Session &CatalogTest::session() const
+{
+    Session *signedIn = auth ? auth->session() : nullptr;
+    if (!signedIn)
+        throw std::logic_error("no one is signed in");
+    return *signedIn;
+}
+
+CustomerController *CatalogTest::customer() const
+{
+    return session().customer();
 }
 
 void CatalogTest::TearDown()

@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+class Session;
+
 namespace catalogtest {
 
 // Reports only what the test hands it.
@@ -39,7 +41,9 @@ protected:
     // Signs in as the demo customer, loads its shops and makes the named one active.
     ShopModel activate(const QString &shopName);
     ShopModel shopNamed(const QString &shopName);
-    CustomerController *customer() const { return CustomerController::to(); }
+    // The signed-in customer's session, which the screens are built with.
+    Session &session() const;
+    CustomerController *customer() const;
     QString lastBar(AppSnackbar::Kind kind) const;
     void shot(const QString &name);
 

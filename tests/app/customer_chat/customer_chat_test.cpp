@@ -67,18 +67,19 @@ protected:
     {
         CustomerScreensTest::SetUp();
         platform::install<platform::FileDialog>(files);
-        QList<kit::RoutePage> pages{{QStringLiteral("/customer/messages"),
-                                     [](const QVariant &) { return new CustomerMessagesScreen; },
-                                     {},
-                                     {}},
-                                    {QStringLiteral("/customer/messages/chat"),
-                                     [](const QVariant &a) { return new CustomerChatScreen(a); },
-                                     {},
-                                     {}},
-                                    {QStringLiteral("/home"),
-                                     [](const QVariant &) { return new QLabel(QStringLiteral("/home")); },
-                                     {},
-                                     {}}};
+        QList<kit::RoutePage> pages{
+            {QStringLiteral("/customer/messages"),
+             [this](const QVariant &) { return new CustomerMessagesScreen(session()); },
+             {},
+             {}},
+            {QStringLiteral("/customer/messages/chat"),
+             [](const QVariant &a) { return new CustomerChatScreen(a); },
+             {},
+             {}},
+            {QStringLiteral("/home"),
+             [](const QVariant &) { return new QLabel(QStringLiteral("/home")); },
+             {},
+             {}}};
         for (const char *name : {"/customer/home", "/customer/shops", "/customer/orders", "/customer/debts"})
             pages.append({QString::fromLatin1(name), [](const QVariant &) { return new QLabel; }, {}, {}});
         router.setPages(pages);

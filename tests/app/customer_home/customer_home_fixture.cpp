@@ -5,6 +5,7 @@
 #include "app_harness.h"
 
 #include "core/services/nav_badge_service.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_home_screen.h"
 #include "presentation/screens/customer/customer_orders_screen.h"
 #include "presentation/screens/customer/customer_payments_screen.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace customerhome {
 void CustomerScreensTest::SetUp()
 {
@@ -29,16 +32,18 @@ void CustomerScreensTest::SetUp()
     applyTheme();
     language(QStringLiteral("fr"));
     testsupport::TestEnvironment::recordBars(&bars, true);
-    QList<kit::RoutePage> pages{
-        {QStringLiteral("/customer/home"), [](const QVariant &) { return new CustomerHomeScreen; }, {}, {}},
-        {QStringLiteral("/customer/orders"),
-         [](const QVariant &a) { return new CustomerOrdersScreen(a); },
-         {},
-         {}},
-        {QStringLiteral("/customer/payments"),
-         [](const QVariant &) { return new CustomerPaymentsScreen; },
-         {},
-         {}}};
+    QList<kit::RoutePage> pages{{QStringLiteral("/customer/home"),
+                                 [this](const QVariant &) { return new CustomerHomeScreen(session()); },
+                                 {},
+                                 {}},
+                                {QStringLiteral("/customer/orders"),
+                                 [this](const QVariant &a) { return new CustomerOrdersScreen(session(), a); },
+                                 {},
+                                 {}},
+                                {QStringLiteral("/customer/payments"),
+                                 [this](const QVariant &) { return new CustomerPaymentsScreen(session()); },
+                                 {},
+                                 {}}};
     for (const char *name :
          {"/home", "/customer/shops", "/customer/debts", "/customer/messages", "/customer/profile",
           "/customer/stats", "/customer/cart", "/customer/payment", "/order/details", "/notifications"})
@@ -57,6 +62,15 @@ void CustomerScreensTest::TearDown()
     testsupport::closeRouterWindow(window);
     CustomerControllerTest::TearDown();
     flushDeletes();
+}
+
+Session &CustomerScreensTest::session()
+{
+    // The one registered for the fixture's client, as the route table finds it.
+    Session *signedIn = Session::enter(client.get());
+    if (!signedIn)
+        throw std::logic_error("the fixture's client names no user");
+    return *signedIn;
 }
 
 void CustomerScreensTest::openOnly(const QString &name, const QVariant &argument)

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+class Session;
+
 namespace customerhome {
 
 class CustomerScreensTest : public customertest::CustomerControllerTest
@@ -38,6 +40,8 @@ protected:
     QPushButton *shownButton(const QString &name) const;
     void shot(const QString &name);
     void language(const QString &code);
+    // The signed-in customer's session, which the screens are built with.
+    Session &session();
     // An order of the signed-in customer at shop A, created `minutesAgo` before the clock's now.
     QString addOrder(const QString &status, double total = 100, int minutesAgo = 5);
     // Every channel of the controller joined, none left closing: a reload that reopened one is

@@ -116,7 +116,7 @@ TEST_F(CustomerBarTest, TapsReplaceTheRouteAndTheCurrentItemDoesNothing)
     // No item is current on another screen, and nothing is marked seen there.
     openOnly(QStringLiteral("/customer/messages"));
     ASSERT_TRUE(routeIs(QStringLiteral("/customer/messages")));
-    CustomerBottomNav standalone(router.currentScreen());
+    CustomerBottomNav standalone(session(), router.currentScreen());
     standalone.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(standalone.currentIndex(), -1);

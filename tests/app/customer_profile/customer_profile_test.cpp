@@ -2,6 +2,7 @@
 // notifications switch and the logout confirmation.
 #include "upkeep_fixture.h"
 
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/auth/email_verify_screen.h"
 #include "presentation/screens/customer/customer_profile_screen.h"
 #include "presentation/screens/customer/customer_qr_code.h"
@@ -50,7 +51,10 @@ protected:
     {
         UpkeepTest::SetUp();
         QList<kit::RoutePage> pages{
-            {u"/customer/profile"_s, [](const QVariant &) { return new CustomerProfileScreen; }, {}, {}},
+            {u"/customer/profile"_s,
+             [this](const QVariant &) { return new CustomerProfileScreen(*controller->session()); },
+             {},
+             {}},
             {u"/auth/email"_s,
              [](const QVariant &argument) { return new EmailVerifyScreen(argument); },
              {},

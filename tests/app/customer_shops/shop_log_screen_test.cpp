@@ -179,7 +179,7 @@ TEST_F(ShopLogScreenTest, RangeStaysChosenAndAppliedThroughAPull)
     su(QStringLiteral("insert into customer_logs (shop_id, customer_id, type, created_at) values "
                       "('{A}', '{U}', 'credit_limit_changed', $1::timestamptz)"),
        {today});
-    auto *log = new CustomerShopLogScreen(shopA.id, QStringLiteral("Alpha"));
+    auto *log = new CustomerShopLogScreen(session(), shopA.id, QStringLiteral("Alpha"));
     kit::spawn([](QWidget *s) -> QCoro::Task<> { co_await kit::Router::instance().push(s); }(log), "log");
     ASSERT_TRUE(waitFor([&] { return !log->isLoading(); }, 8000));
     EXPECT_EQ(log->entries().size(), 2);
@@ -208,7 +208,7 @@ TEST_F(ShopLogScreenTest, RangeStaysChosenAndAppliedThroughAPull)
     EXPECT_EQ(log->emptyLabel()->text(), QStringLiteral("Aucune dette"));
     EXPECT_TRUE(log->dateFilter()->isVisible());
     language(QStringLiteral("ar"));
-    auto *arabic = new CustomerShopLogScreen(shopA.id, QStringLiteral("Alpha"));
+    auto *arabic = new CustomerShopLogScreen(session(), shopA.id, QStringLiteral("Alpha"));
     kit::spawn([](QWidget *s) -> QCoro::Task<> { co_await kit::Router::instance().push(s); }(arabic), "log");
     ASSERT_TRUE(waitFor([&] { return !arabic->isLoading(); }, 8000));
     shot(QStringLiteral("shop_log_ar"));
@@ -216,7 +216,7 @@ TEST_F(ShopLogScreenTest, RangeStaysChosenAndAppliedThroughAPull)
 
 TEST_F(ShopLogScreenTest, ClosingDuringALoadDiscardsTheResult)
 {
-    auto *log = new CustomerShopLogScreen(shopA.id, QStringLiteral("Alpha"));
+    auto *log = new CustomerShopLogScreen(session(), shopA.id, QStringLiteral("Alpha"));
     QPointer<CustomerShopLogScreen> guard(log);
     delete log;
     servicetest::settle(client.get());

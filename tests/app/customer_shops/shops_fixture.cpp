@@ -13,12 +13,14 @@ namespace customershops {
 void ShopsScreensTest::SetUp()
 {
     CustomerScreensTest::SetUp();
-    QList<kit::RoutePage> pages{
-        {QStringLiteral("/customer/shops"), [](const QVariant &) { return new CustomerShopsScreen; }, {}, {}},
-        {QStringLiteral("/customer/debts"),
-         [](const QVariant &) { return new CustomerDebtsScreen; },
-         {},
-         {}}};
+    QList<kit::RoutePage> pages{{QStringLiteral("/customer/shops"),
+                                 [this](const QVariant &) { return new CustomerShopsScreen(session()); },
+                                 {},
+                                 {}},
+                                {QStringLiteral("/customer/debts"),
+                                 [this](const QVariant &) { return new CustomerDebtsScreen(session()); },
+                                 {},
+                                 {}}};
     for (const char *name : {"/home", "/customer/home", "/customer/orders", "/customer/catalog",
                              "/customer/join", "/customer/payment", "/customer/messages", "/customer/profile",
                              "/customer/stats", "/notifications"})

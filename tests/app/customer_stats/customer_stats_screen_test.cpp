@@ -113,7 +113,7 @@ protected:
     {
         CustomerScreensTest::SetUp();
         QList<kit::RoutePage> pages{{QStringLiteral("/customer/stats"),
-                                     [](const QVariant &) { return new CustomerStatsScreen; },
+                                     [this](const QVariant &) { return new CustomerStatsScreen(session()); },
                                      {},
                                      {}}};
         for (const char *name : {"/home", "/customer/debts", "/customer/home", "/customer/shops"})

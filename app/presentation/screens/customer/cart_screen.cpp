@@ -16,6 +16,7 @@
 #include "presentation/controllers/customer/cart_lines.h"
 #include "presentation/controllers/customer/customer_cart.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/cart_screen_add_product_sheet.h"
 #include "presentation/screens/customer/cart_screen_line_card.h"
@@ -121,8 +122,8 @@ std::optional<QString> availabilityWarning(const CustomerCart &cart, const CartI
 
 } // namespace
 
-CustomerCartScreen::CustomerCartScreen(QWidget *parent)
-    : QWidget(parent), m_controller(CustomerController::to())
+CustomerCartScreen::CustomerCartScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_controller(session.customer())
 {
     setObjectName(QStringLiteral("CustomerCartScreen"));
     setAttribute(Qt::WA_StyledBackground);

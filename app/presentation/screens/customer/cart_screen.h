@@ -14,6 +14,7 @@ class AppButton;
 class AppLocalizations;
 class BackHeader;
 class CustomerController;
+class Session;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -25,7 +26,7 @@ class CustomerCartScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CustomerCartScreen(QWidget *parent = nullptr);
+    explicit CustomerCartScreen(Session &session, QWidget *parent = nullptr);
     ~CustomerCartScreen() override;
 
     BackHeader *header() const { return m_header; }

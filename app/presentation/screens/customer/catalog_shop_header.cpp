@@ -69,8 +69,8 @@ QCoro::Task<std::optional<ReportEvidence>> collectEvidence(QPointer<CustomerCont
 
 } // namespace
 
-CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, CustomerController *controller, QWidget *parent)
-    : QFrame(parent), m_shop(shop), m_controller(controller)
+CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, CustomerController &controller, QWidget *parent)
+    : QFrame(parent), m_shop(shop), m_controller(&controller)
 {
     setObjectName(QStringLiteral("catalogShopHeader"));
     setStyleSheet(

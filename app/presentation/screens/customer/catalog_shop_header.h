@@ -21,7 +21,7 @@ class CatalogShopHeader : public QFrame
 {
     Q_OBJECT
 public:
-    CatalogShopHeader(const ShopModel &shop, CustomerController *controller, QWidget *parent = nullptr);
+    CatalogShopHeader(const ShopModel &shop, CustomerController &controller, QWidget *parent = nullptr);
 
     // Whole days from `now` to `expiry`, the remainder dropped.
     static qint64 daysLeft(const QDateTime &now, const QDateTime &expiry);

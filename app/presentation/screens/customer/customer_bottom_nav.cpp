@@ -26,15 +26,11 @@ const QList<CustomerBottomNav::Entry> &CustomerBottomNav::entries()
     return list;
 }
 
-CustomerBottomNav::CustomerBottomNav(Session &session, QWidget *parent) : CustomerBottomNav(&session, parent) {}
-
-CustomerBottomNav::CustomerBottomNav(QWidget *parent) : CustomerBottomNav(Session::current(), parent) {}
-
 // Kept rather than looked up again: a reply that lands while the controller is being removed
 // (sign-out) must not reach another session's.
-CustomerBottomNav::CustomerBottomNav(Session *session, QWidget *parent)
-    : BottomNavBar(entries(), QStringLiteral("customerNav"), parent),
-      m_controller(session ? session->customer() : nullptr), m_badges(session ? &session->badges() : nullptr)
+CustomerBottomNav::CustomerBottomNav(Session &session, QWidget *parent)
+    : BottomNavBar(entries(), QStringLiteral("customerNav"), parent), m_controller(session.customer()),
+      m_badges(&session.badges())
 {
     setObjectName(QStringLiteral("customerBottomNav"));
     if (CustomerController *controller = m_controller) {

@@ -17,16 +17,12 @@ public:
     static const QList<Entry> &entries();
 
     explicit CustomerBottomNav(Session &session, QWidget *parent = nullptr);
-    // The signed-in session's bar; without a session, one without badges.
-    explicit CustomerBottomNav(QWidget *parent = nullptr);
 
 protected:
     void markSeen() override;
     void refreshBadges() override;
 
 private:
-    CustomerBottomNav(Session *session, QWidget *parent);
-
     QPointer<CustomerController> m_controller;
     QPointer<NavBadgeService> m_badges;
 };

@@ -10,6 +10,7 @@
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/catalog_product_card.h"
 #include "presentation/screens/customer/catalog_shop_header.h"
 #include "presentation/widgets/common/back_header.h"
@@ -70,8 +71,8 @@ QToolButton *barButton(const QString &name, char16_t icon)
 
 } // namespace
 
-CustomerCatalogScreen::CustomerCatalogScreen(QWidget *parent)
-    : QWidget(parent), m_controller(CustomerController::to())
+CustomerCatalogScreen::CustomerCatalogScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_controller(session.customer())
 {
     setObjectName(QStringLiteral("CustomerCatalogScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -201,7 +202,7 @@ QWidget *CustomerCatalogScreen::buildRow(int row)
 {
     if (hasHeaderRow()) {
         if (row == 0)
-            return new CatalogShopHeader(*m_controller->activeShop(), m_controller);
+            return new CatalogShopHeader(*m_controller->activeShop(), *m_controller);
         --row;
     }
     if (m_products.isEmpty()) {

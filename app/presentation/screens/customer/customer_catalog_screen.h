@@ -16,6 +16,7 @@ class ProductFilterBar;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
+class Session;
 namespace kit {
 class LazyList;
 }
@@ -26,7 +27,7 @@ class CustomerCatalogScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CustomerCatalogScreen(QWidget *parent = nullptr);
+    explicit CustomerCatalogScreen(Session &session, QWidget *parent = nullptr);
     ~CustomerCatalogScreen() override;
 
     // The products in the order shown: the query applied, the offered ones first.

@@ -10,6 +10,7 @@
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/customer/membership_book.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
@@ -66,8 +67,8 @@ QLabel *centred(const QString &value)
 
 } // namespace
 
-CustomerDebtsScreen::CustomerDebtsScreen(QWidget *parent)
-    : QWidget(parent), m_controller(CustomerController::to())
+CustomerDebtsScreen::CustomerDebtsScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_controller(session.customer())
 {
     setObjectName(QStringLiteral("CustomerDebtsScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -83,7 +84,7 @@ CustomerDebtsScreen::CustomerDebtsScreen(QWidget *parent)
     });
     buildPages();
 
-    m_nav = new CustomerBottomNav;
+    m_nav = new CustomerBottomNav(session);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -357,9 +358,8 @@ QWidget *CustomerDebtsScreen::shopCard(const ShopDebt &row, bool settled)
 
 void CustomerDebtsScreen::openLog(const QString &shopId, const QString &shopName)
 {
-    kit::navigate(kit::Router::instance().push(
-                      [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); }),
-                  "shop log");
+    if (Session *session = m_session)
+        CustomerShopLogScreen::open(*session, shopId, shopName);
 }
 
 QCoro::Task<> CustomerDebtsScreen::_respond(DebtRequestModel request, bool approve)

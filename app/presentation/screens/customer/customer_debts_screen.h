@@ -24,6 +24,7 @@ class QLabel;
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
+class Session;
 
 // "/customer/debts": what the customer owes each shop and has repaid in the chosen period, the
 // shops' requests to add to the credit book, and the repayments still waiting for a shop. Drawn
@@ -32,7 +33,7 @@ class CustomerDebtsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CustomerDebtsScreen(QWidget *parent = nullptr);
+    explicit CustomerDebtsScreen(Session &session, QWidget *parent = nullptr);
 
     QTabBar *tabs() const { return m_tabs; }
     DateRangeFilter *dateFilter() const { return m_filter; }
@@ -66,6 +67,8 @@ private:
     QWidget *shopCard(const ShopDebt &row, bool settled);
     void openLog(const QString &shopId, const QString &shopName);
 
+    // Kept for the shop logs it opens.
+    QPointer<Session> m_session;
     QPointer<CustomerController> m_controller;
     std::optional<DateRange> m_range;
     QTabBar *m_tabs;

@@ -7,6 +7,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/whats_new_service.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/shared/email_verify_reminder.h"
 #include "presentation/screens/shared/notification_bell.h"
@@ -35,8 +36,9 @@ constexpr char16_t kForward = 0xE5E1;
 
 } // namespace
 
-CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
-    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>())
+CustomerHomeScreen::CustomerHomeScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
+      m_controller(session.customer())
 {
     setObjectName(QStringLiteral("CustomerHomeScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -44,7 +46,7 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
         QStringLiteral("#CustomerHomeScreen, #homeBody { background: %1; }").arg(AppTheme::surface().name()));
     const AppLocalizations &l = AppLocalizations::current();
 
-    QWidget *bar = buildBar(l);
+    QWidget *bar = buildBar(session, l);
     QWidget *body = buildBody(l);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -56,7 +58,7 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
             co_await self->refresh();
     });
 
-    m_nav = new CustomerBottomNav;
+    m_nav = new CustomerBottomNav(session);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -72,7 +74,7 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
     kit::afterFirstFrame(this, [] { kit::spawn(WhatsNewService::maybeShowWhatsNew(), "what's new"); });
 }
 
-QWidget *CustomerHomeScreen::buildBar(const AppLocalizations &l)
+QWidget *CustomerHomeScreen::buildBar(Session &session, const AppLocalizations &l)
 {
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("customerTitleBar"));
@@ -85,7 +87,7 @@ QWidget *CustomerHomeScreen::buildBar(const AppLocalizations &l)
     AppStyle::setText(title, TextSize::title, TextWeight::bold, TextTone::ink);
     barRow->addWidget(title, 1);
     barRow->addWidget(new HelpMark(QStringLiteral("customer_home"), 20));
-    barRow->addWidget(new NotificationBell);
+    barRow->addWidget(new NotificationBell(session.notifications()));
     auto *avatarButton = new TapSurface([] {
         kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/profile")), "profile");
     });
@@ -166,7 +168,9 @@ void CustomerHomeScreen::showUser()
 
 QCoro::Task<> CustomerHomeScreen::refresh()
 {
-    QPointer<CustomerController> controller = CustomerController::to();
+    QPointer<CustomerController> controller = m_controller;
+    if (!controller)
+        co_return;
     co_await controller->loadMyShops();
     if (!controller)
         co_return;

@@ -7,8 +7,10 @@
 class AppLocalizations;
 class AuthController;
 class CustomerBottomNav;
+class CustomerController;
 class PullToRefresh;
 class QLabel;
+class Session;
 class UserAvatar;
 
 // "/customer/home": the customer's start screen with the profile photo and name, the bell, the
@@ -18,7 +20,7 @@ class CustomerHomeScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CustomerHomeScreen(QWidget *parent = nullptr);
+    explicit CustomerHomeScreen(Session &session, QWidget *parent = nullptr);
 
     // The three loads, each after the previous one ended.
     QCoro::Task<> refresh();
@@ -29,13 +31,14 @@ public:
 
 private:
     // The title bar with the help mark, the bell and the small avatar.
-    QWidget *buildBar(const AppLocalizations &l);
+    QWidget *buildBar(Session &session, const AppLocalizations &l);
     // The reminder, the large avatar, the name and the statistics card.
     QWidget *buildBody(const AppLocalizations &l);
     QWidget *buildStatsCard(const AppLocalizations &l);
     void showUser();
 
     QPointer<AuthController> m_auth;
+    QPointer<CustomerController> m_controller;
     UserAvatar *m_smallAvatar;
     UserAvatar *m_largeAvatar;
     QLabel *m_name;

@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_chat_bubble.h"
 #include "presentation/widgets/common/back_header.h"
@@ -61,8 +62,8 @@ QWidget *emptyState()
 
 } // namespace
 
-CustomerMessagesScreen::CustomerMessagesScreen(QWidget *parent)
-    : QWidget(parent), m_controller(CustomerController::to())
+CustomerMessagesScreen::CustomerMessagesScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_controller(session.customer())
 {
     setObjectName(QStringLiteral("CustomerMessagesScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -80,7 +81,7 @@ CustomerMessagesScreen::CustomerMessagesScreen(QWidget *parent)
     m_empty = emptyState();
     m_list->setEmptyView(m_empty);
     m_list->setRowBuilder([this](int row) { return buildRow(row); });
-    m_nav = new CustomerBottomNav;
+    m_nav = new CustomerBottomNav(session);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

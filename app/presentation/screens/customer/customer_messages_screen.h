@@ -9,6 +9,7 @@
 class CustomerBottomNav;
 class CustomerController;
 class QLabel;
+class Session;
 namespace kit {
 class LazyList;
 }
@@ -19,7 +20,7 @@ class CustomerMessagesScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CustomerMessagesScreen(QWidget *parent = nullptr);
+    explicit CustomerMessagesScreen(Session &session, QWidget *parent = nullptr);
 
     const QList<MessageModel> &conversations() const { return m_conversations; }
     kit::LazyList *list() const { return m_list; }

@@ -8,6 +8,7 @@
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/lists/order_lists.h"
 #include "presentation/printing/print_report.h"
@@ -51,8 +52,8 @@ QWidget *titleBar(const QString &title, const QString &topic)
 
 } // namespace
 
-CustomerOrdersScreen::CustomerOrdersScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(CustomerController::to()), m_lineLanguage(AccountLanguage::code())
+CustomerOrdersScreen::CustomerOrdersScreen(Session &session, const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_controller(session.customer()), m_lineLanguage(AccountLanguage::code())
 {
     setObjectName(QStringLiteral("CustomerOrdersScreen"));
     OrdersScreenParts::paintBackground(this, AppTheme::surface());
@@ -87,7 +88,7 @@ CustomerOrdersScreen::CustomerOrdersScreen(const QVariant &argument, QWidget *pa
                 co_await controller->loadOrderHistory();
         }));
 
-    m_nav = new CustomerBottomNav;
+    m_nav = new CustomerBottomNav(session);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

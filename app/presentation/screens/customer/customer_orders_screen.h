@@ -20,6 +20,7 @@ class CustomerOrderCard;
 class DateRangeFilter;
 class QPushButton;
 class QStackedWidget;
+class Session;
 namespace kit {
 class ClockTimer;
 class LazyList;
@@ -33,7 +34,7 @@ class CustomerOrdersScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CustomerOrdersScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    explicit CustomerOrdersScreen(Session &session, const QVariant &argument = {}, QWidget *parent = nullptr);
     ~CustomerOrdersScreen() override;
 
     int currentTab() const { return m_tab; }

@@ -6,6 +6,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_payments_screen_card.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/chip_row.h"
@@ -28,8 +29,8 @@ const QStringList &CustomerPaymentsScreen::filterKeys()
     return keys;
 }
 
-CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
-    : QWidget(parent), m_controller(CustomerController::to())
+CustomerPaymentsScreen::CustomerPaymentsScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_controller(session.customer())
 {
     setObjectName(QStringLiteral("CustomerPaymentsScreen"));
     setAttribute(Qt::WA_StyledBackground);

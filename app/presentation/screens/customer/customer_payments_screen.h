@@ -10,6 +10,7 @@
 
 class CustomerController;
 class QPushButton;
+class Session;
 namespace kit {
 class LazyList;
 }
@@ -22,7 +23,7 @@ class CustomerPaymentsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CustomerPaymentsScreen(QWidget *parent = nullptr);
+    explicit CustomerPaymentsScreen(Session &session, QWidget *parent = nullptr);
 
     static const QStringList &filterKeys();
     QString filter() const { return m_filter; }

@@ -126,8 +126,8 @@ QWidget *headingWithHelp(const QString &text, const QString &topic, int size)
 
 } // namespace
 
-CustomerProfileScreen::CustomerProfileScreen(QWidget *parent)
-    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>())
+CustomerProfileScreen::CustomerProfileScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()), m_session(&session)
 {
     setObjectName(QStringLiteral("CustomerProfileScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -421,6 +421,7 @@ QCoro::Task<> CustomerProfileScreen::_save()
 {
     const kit::Guard self(this);
     QPointer<AuthController> auth = m_auth;
+    const QPointer<Session> session = m_session;
     const std::optional<UserModel> user = auth ? auth->currentUser() : std::nullopt;
     if (!user || m_saving)
         co_return;
@@ -433,9 +434,9 @@ QCoro::Task<> CustomerProfileScreen::_save()
     try {
         std::optional<QString> photoUrl = user->photoUrl();
         if (!picked.isEmpty())
-            photoUrl = co_await Session::signedIn().uploadProfilePhoto(picked);
+            photoUrl = co_await Session::of(session).uploadProfilePhoto(picked);
         const ProfileChanges values = updateValues(name, phone, photoUrl);
-        co_await Session::signedIn().updateProfile(values);
+        co_await Session::of(session).updateProfile(values);
         if (!auth)
             co_return;
         std::optional<UserModel> reloaded = co_await auth->getCurrentUser();

@@ -19,6 +19,7 @@ class PhotoPicker;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class Session;
 class ToggleSwitch;
 
 // "/customer/profile": the signed-in customer's photo, name and phone (edited here and written to
@@ -28,7 +29,7 @@ class CustomerProfileScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CustomerProfileScreen(QWidget *parent = nullptr);
+    explicit CustomerProfileScreen(Session &session, QWidget *parent = nullptr);
 
     bool isEditing() const { return m_editing; }
     void setEditing(bool editing);
@@ -70,6 +71,8 @@ private:
     void syncUser();
 
     QPointer<AuthController> m_auth;
+    // Kept for the photo upload and the profile write.
+    QPointer<Session> m_session;
     bool m_editing = false;
     bool m_saving = false;
     QString m_pickedFile;

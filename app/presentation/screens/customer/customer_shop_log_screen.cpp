@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/widgets/common/activity_log_list.h"
 #include "presentation/widgets/common/activity_log_summary.h"
@@ -17,6 +18,8 @@
 #include "presentation/widgets/common/progress_spinner.h"
 
 #include "kit/guard.h"
+#include "kit/navigate.h"
+#include "kit/router.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
@@ -75,8 +78,9 @@ ActivityLogEntry orderEntry(const OrderModel &order, const AppLocalizations &l)
 
 } // namespace
 
-CustomerShopLogScreen::CustomerShopLogScreen(QString shopId, QString shopName, QWidget *parent)
-    : QWidget(parent), m_shopId(std::move(shopId)), m_controller(CustomerController::to())
+CustomerShopLogScreen::CustomerShopLogScreen(Session &session, QString shopId, QString shopName,
+                                             QWidget *parent)
+    : QWidget(parent), m_shopId(std::move(shopId)), m_controller(session.customer())
 {
     setObjectName(QStringLiteral("CustomerShopLogScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -189,6 +193,16 @@ QList<ActivityLogEntry> CustomerShopLogScreen::buildEntries(const CustomerShopLo
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ActivityLogEntry &a, const ActivityLogEntry &b) { return a.at > b.at; });
     return entries;
+}
+
+void CustomerShopLogScreen::open(Session &session, const QString &shopId, const QString &shopName)
+{
+    // A rebuild after the session ended fails, and the router keeps the screen it had.
+    QPointer<Session> owner = &session;
+    auto make = [owner, shopId, shopName] {
+        return new CustomerShopLogScreen(Session::of(owner), shopId, shopName);
+    };
+    kit::navigate(kit::Router::instance().push(std::move(make)), "shop log");
 }
 
 QCoro::Task<> CustomerShopLogScreen::_load()

@@ -18,15 +18,20 @@ class CustomerController;
 class DateRangeFilter;
 class QLabel;
 class QStackedWidget;
+class Session;
 
 // The customer's whole history with one shop as one time line (debt entries, order payments,
 // orders and credit-book events), newest first, with a date filter and the period's totals.
-// Pushed directly with the shop's id and name; it loads on open and on a pull, never on its own.
+// Pushed directly (open) with the session, the shop's id and name; it loads on open and on a pull,
+// never on its own.
 class CustomerShopLogScreen : public QWidget
 {
     Q_OBJECT
 public:
-    CustomerShopLogScreen(QString shopId, QString shopName, QWidget *parent = nullptr);
+    CustomerShopLogScreen(Session &session, QString shopId, QString shopName, QWidget *parent = nullptr);
+
+    // Pushes the log of that shop; built again with the same session on a language switch.
+    static void open(Session &session, const QString &shopId, const QString &shopName);
 
     const QString &shopId() const { return m_shopId; }
     bool isLoading() const { return m_loading; }

@@ -8,6 +8,7 @@
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/customer/customer_debts.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_shop_card.h"
@@ -43,8 +44,8 @@ QString key(const QString &action, const QString &shopId)
 
 } // namespace
 
-CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
-    : QWidget(parent), m_controller(CustomerController::to())
+CustomerShopsScreen::CustomerShopsScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_controller(session.customer())
 {
     setObjectName(QStringLiteral("CustomerShopsScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -53,7 +54,7 @@ CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
 
     QWidget *bar = buildBar(l);
     buildBody(l);
-    m_nav = new CustomerBottomNav;
+    m_nav = new CustomerBottomNav(session);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -238,10 +239,9 @@ CustomerShopCard *CustomerShopsScreen::buildCard(int row)
         kit::spawn(m_controller->loadCatalog(shop.id()), "catalogue");
         kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/catalog")), "catalogue");
     });
-    connect(card, &CustomerShopCard::journalRequested, this, [id, name] {
-        kit::navigate(
-            kit::Router::instance().push([id, name] { return new CustomerShopLogScreen(id, name); }),
-            "shop log");
+    connect(card, &CustomerShopCard::journalRequested, this, [this, id, name] {
+        if (Session *session = m_session)
+            CustomerShopLogScreen::open(*session, id, name);
     });
     connect(card, &CustomerShopCard::payRequested, this, [id, name](Decimal balance) {
         const QVariant arguments = PaymentRequest::debtRepayment(id, name, balance).toVariant();

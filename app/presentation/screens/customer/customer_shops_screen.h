@@ -14,6 +14,7 @@ class CustomerShopCard;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class Session;
 namespace kit {
 class LazyList;
 }
@@ -25,7 +26,7 @@ class CustomerShopsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CustomerShopsScreen(QWidget *parent = nullptr);
+    explicit CustomerShopsScreen(Session &session, QWidget *parent = nullptr);
 
     // 0 spinner, 1 list, 2 empty.
     int bodyState() const;
@@ -60,6 +61,8 @@ private:
     QCoro::Task<> _answerOffer(QString shopId, QString requestId, bool accept);
     void setBusy(const QString &shopId, const QString &action, bool busy);
 
+    // Kept for the shop logs it opens.
+    QPointer<Session> m_session;
     QPointer<CustomerController> m_controller;
     QStackedWidget *m_body;
     kit::LazyList *m_list;

@@ -83,8 +83,8 @@ QLabel *sectionTitle(const QString &text)
 
 } // namespace
 
-CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
-    : QWidget(parent), m_controller(CustomerController::to())
+CustomerStatsScreen::CustomerStatsScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_controller(session.customer())
 {
     setObjectName(QStringLiteral("CustomerStatsScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -375,9 +375,8 @@ void CustomerStatsScreen::showExporting(bool exporting)
 
 void CustomerStatsScreen::openLog(const QString &shopId, const QString &shopName)
 {
-    kit::navigate(kit::Router::instance().push(
-                      [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); }),
-                  "shop log");
+    if (Session *session = m_session)
+        CustomerShopLogScreen::open(*session, shopId, shopName);
 }
 
 QCoro::Task<> CustomerStatsScreen::_exportStatement()
@@ -385,10 +384,11 @@ QCoro::Task<> CustomerStatsScreen::_exportStatement()
     if (m_exporting)
         co_return;
     const kit::Guard self(this);
+    const QPointer<Session> session = m_session;
     showExporting(true);
     std::optional<ExportedFile> exported;
     try {
-        exported = co_await Session::signedIn().exportData();
+        exported = co_await Session::of(session).exportData();
     } catch (const std::exception &) {
         AppSnackbar::error(Texts::dataExportFailed(AppLocalizations::current()));
     }

@@ -15,6 +15,7 @@ class ProgressSpinner;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+class Session;
 
 // "/customer/stats": figures, period charts and ranked lists of the customer's own orders and
 // debts, worked out from the controller's lists and redrawn whenever one changes; the lists are
@@ -23,7 +24,7 @@ class CustomerStatsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CustomerStatsScreen(QWidget *parent = nullptr);
+    explicit CustomerStatsScreen(Session &session, QWidget *parent = nullptr);
 
     // Day, week or month; the screen opens on the week.
     ChartPeriod period() const { return m_period; }
@@ -66,6 +67,8 @@ private:
     void showExporting(bool exporting);
     void openLog(const QString &shopId, const QString &shopName);
 
+    // Kept for the export and the shop logs it opens.
+    QPointer<Session> m_session;
     QPointer<CustomerController> m_controller;
     ChartPeriod m_period = ChartPeriod::week;
     bool m_exporting = false;

@@ -7,6 +7,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/widgets/common/back_header.h"
@@ -38,8 +39,8 @@ constexpr int kPhotoSize = 130;
 
 } // namespace
 
-JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(CustomerController::to())
+JoinPreviewScreen::JoinPreviewScreen(Session &session, const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_controller(session.customer())
 {
     setObjectName(QStringLiteral("JoinPreviewScreen"));
     const JoinPreviewArgs args = argument.value<JoinPreviewArgs>();

@@ -14,6 +14,7 @@ class CustomerController;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class Session;
 class StarRow;
 
 // "/customer/join/preview" {"code", "preview", "isQr"}: the shop's card before joining, and the
@@ -22,7 +23,7 @@ class JoinPreviewScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit JoinPreviewScreen(const QVariant &argument, QWidget *parent = nullptr);
+    JoinPreviewScreen(Session &session, const QVariant &argument, QWidget *parent = nullptr);
 
     const QString &code() const { return m_code; }
     bool isQr() const { return m_isQr; }

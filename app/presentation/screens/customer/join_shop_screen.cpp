@@ -9,6 +9,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/widgets/common/app_button.h"
@@ -46,7 +47,8 @@ QFrame *dividerLine()
 
 } // namespace
 
-JoinShopScreen::JoinShopScreen(QWidget *parent) : QWidget(parent), m_controller(CustomerController::to())
+JoinShopScreen::JoinShopScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_controller(session.customer())
 {
     setObjectName(QStringLiteral("JoinShopScreen"));
     m_header = new BackHeader(QString(), {new HelpMark(QStringLiteral("customer_join_shop"), 20)}, this);

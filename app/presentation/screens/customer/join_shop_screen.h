@@ -15,6 +15,7 @@ class CustomerController;
 class KvTextField;
 class QLabel;
 class QPushButton;
+class Session;
 
 // "/customer/join": the invitation code, typed or scanned, checked against the backend before
 // the shop's preview opens; a bad or already used code is reported under the button.
@@ -22,7 +23,7 @@ class JoinShopScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit JoinShopScreen(QWidget *parent = nullptr);
+    explicit JoinShopScreen(Session &session, QWidget *parent = nullptr);
 
     // Trimmed and upper-cased; nothing else is changed.
     static QString normalizeCode(const QString &code);

@@ -26,7 +26,6 @@
 
 #include "kit/guard.h"
 #include "kit/navigate.h"
-#include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -69,8 +68,8 @@ QPushButton *chip(const QString &name, const QString &text)
 
 } // namespace
 
-PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
-    : QWidget(parent), m_request(std::move(request))
+PaymentScreen::PaymentScreen(Session &session, PaymentRequest request, QWidget *parent)
+    : QWidget(parent), m_controller(session.customer()), m_request(std::move(request))
 {
     setObjectName(QStringLiteral("PaymentScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -144,9 +143,8 @@ void PaymentScreen::offerReceiptGiven()
 {
     if (isEdit() || !isOrder() || !m_request.orderId)
         return;
-    auto *controller = kit::Registry::instance().find<CustomerController>();
     const std::optional<CustomerController::ReceiptGiven> given =
-        controller ? controller->receiptGiven(*m_request.orderId) : std::nullopt;
+        m_controller ? m_controller->receiptGiven(*m_request.orderId) : std::nullopt;
     if (!given)
         return;
     if (!m_bank && !given->bank.isEmpty())
@@ -426,7 +424,10 @@ void PaymentScreen::copyNumber()
 QCoro::Task<> PaymentScreen::loadBanks()
 {
     const kit::Guard self(this);
-    const QMap<QString, QString> numbers = co_await CustomerController::to()->shopBankNumbers(m_shopId);
+    QPointer<CustomerController> controller = m_controller;
+    if (!controller)
+        co_return;
+    const QMap<QString, QString> numbers = co_await controller->shopBankNumbers(m_shopId);
     if (!self)
         co_return;
     m_bankNumbers = numbers;
@@ -482,11 +483,13 @@ QCoro::Task<> PaymentScreen::_submit()
         co_return;
     }
     const kit::Guard self(this);
+    QPointer<CustomerController> controller = m_controller;
+    if (!controller)
+        co_return;
     PaymentInput input{*m_bank, *PaymentSubmission::senderNumber(m_sender->text()), amountTyped(),
                        partialPayment(), m_receipt};
     setSubmitting(true);
-    const PaymentSubmission::Result result =
-        co_await m_submission->submit(CustomerController::to(), std::move(input));
+    const PaymentSubmission::Result result = co_await m_submission->submit(controller, std::move(input));
     // Gone mid-way: nothing more is told, the form stays as it was.
     if (!self || result.outcome == PaymentSubmission::Outcome::Gone)
         co_return;

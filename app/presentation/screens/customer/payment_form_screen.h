@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -17,6 +18,7 @@
 class AppButton;
 class AppLocalizations;
 class BackHeader;
+class CustomerController;
 class KvTextField;
 class PaymentReceiptBox;
 class QComboBox;
@@ -27,6 +29,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+class Session;
 
 // "/customer/payment": the one form through which a customer hands a shop the proof of a bank
 // transfer, for a new cash order (fully or partly on credit), an edited order, a debt repayment
@@ -36,7 +39,7 @@ class PaymentScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
 public:
-    explicit PaymentScreen(PaymentRequest request = {}, QWidget *parent = nullptr);
+    explicit PaymentScreen(Session &session, PaymentRequest request = {}, QWidget *parent = nullptr);
     ~PaymentScreen() override;
 
     // The refusal of the first failing check, or none when the submission may go on.
@@ -108,6 +111,7 @@ private:
     void buildAmountFields(QVBoxLayout *column, const AppLocalizations &l);
     void buildActions(QVBoxLayout *column, const AppLocalizations &l);
 
+    QPointer<CustomerController> m_controller;
     const PaymentRequest m_request;
     QString m_shopId;
     std::optional<QString> m_proofId;
