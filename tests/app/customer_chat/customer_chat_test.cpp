@@ -72,7 +72,10 @@ protected:
                                      {},
                                      {}},
                                     {QStringLiteral("/customer/messages/chat"),
-                                     [](const QVariant &a) { return new CustomerChatScreen(a); },
+                                     // The session the route table hands it, over the app's client.
+                                     [this](const QVariant &a) {
+                                         return new CustomerChatScreen(*Session::enter(client.get()), a);
+                                     },
                                      {},
                                      {}},
                                     {QStringLiteral("/home"),
@@ -594,7 +597,7 @@ TEST_F(CustomerChatTest, ADraftBelongsToItsConversationAndItsWriter)
     openOnly(QStringLiteral("/home"));
     chat = openChat(shopA.id);
     EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Pour Alpha"));
-    Session *session = Session::current();
+    Session *session = Session::enter(client.get());
     ASSERT_TRUE(session);
     EXPECT_EQ(session->drafts().text(QStringLiteral("someone-else"), shopA.id), QString());
     EXPECT_EQ(session->drafts().text(customer.id, shopA.id), QStringLiteral("Pour Alpha"));

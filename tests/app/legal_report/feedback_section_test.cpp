@@ -46,7 +46,7 @@ protected:
     }
     FeedbackSection *open()
     {
-        auto *section = new FeedbackSection(user.id, UserRole::Customer);
+        auto *section = new FeedbackSection(session(), UserRole::Customer);
         show(section);
         EXPECT_TRUE(section->isLoading());
         EXPECT_TRUE(waitFor([section] { return !section->isLoading(); }));

@@ -8,6 +8,7 @@
 
 #include "core/services/app_content_service.h"
 #include "data/backend/supabase_service.h"
+#include "presentation/controllers/session/session.h"
 
 #include "kit/overlay.h"
 #include "kit/ui_locale.h"
@@ -64,6 +65,11 @@ supabase::Client *LegalGatewayTest::connect(const testsupport::TestUser &user)
 {
     clients.push_back(testsupport::startAppClient(b.url(), b.publishableKey(), user.refreshToken));
     return clients.back().get();
+}
+
+Session &LegalGatewayTest::session()
+{
+    return Session::of(auth->session());
 }
 
 void LegalGatewayTest::setCurrentUser(const testsupport::TestUser &user, const QString &language)

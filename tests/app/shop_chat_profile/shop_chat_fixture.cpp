@@ -2,6 +2,7 @@
 
 #include "app_harness.h"
 
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shop/shop_chat_screen.h"
 #include "presentation/screens/shop/shop_messages_screen.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
@@ -25,7 +26,8 @@ void ShopChatTest::SetUp()
          {},
          {}},
         {QStringLiteral("/shop/messages/chat"),
-         [](const QVariant &a) { return new ShopChatScreen(a); },
+         // The session the route table hands it: the signed-in shop's, over the app's client.
+         [this](const QVariant &a) { return new ShopChatScreen(*Session::enter(client.get()), a); },
          {},
          {}},
         {QStringLiteral("/shop/payments"),

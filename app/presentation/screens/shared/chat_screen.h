@@ -14,6 +14,7 @@ class ConversationBlockGate;
 class ConversationView;
 class IconButton;
 class QToolButton;
+class Session;
 namespace kit {
 class LazyList;
 } // namespace kit
@@ -53,8 +54,9 @@ protected:
     };
 
     ChatScreen(const Names &names, QWidget *parent);
-    // Builds the view; `options` carries the side's calls, bubbles, dialog, list and notice.
-    void build(ChatScreenParts::Options options);
+    // Builds the view over `session`; `options` carries the side's calls, bubbles, dialog, list and
+    // notice.
+    void build(Session &session, ChatScreenParts::Options options);
     void changeEvent(QEvent *event) override;
 
 private:
