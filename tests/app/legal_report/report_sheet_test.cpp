@@ -196,5 +196,24 @@ TEST_F(ReportSheetTest, ARefusalShowsOnlyErrorAndKeepsTheSheet)
     EXPECT_EQ(reports().size(), 1);
 }
 
+TEST_F(ReportSheetTest, ASheetLeftOpenAcrossASwitchOfAccountFilesNothingAsTheNextUser)
+{
+    const testsupport::TestUser shop = b.createUser(QStringLiteral("shop"));
+    const auto done = start(ReportSheet::show(session(), reasons, QStringLiteral("report_shop"), shop.id));
+    ReportSheet *report = sheet();
+    ASSERT_NE(report, nullptr);
+    const testsupport::TestUser next = b.createUser(QStringLiteral("customer"));
+    connect(next);
+    // The next user's session replaces the first one, as on a switch of account.
+    ASSERT_EQ(session().userId(), next.id);
+    flushDeletes();
+    QTest::mouseClick(report->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !lastBar(AppSnackbar::Kind::Error).isEmpty(); }));
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("خطأ"));
+    EXPECT_FALSE(*done);
+    EXPECT_TRUE(report->sendButton()->isEnabled());
+    EXPECT_TRUE(b.sql(QStringLiteral("SELECT reporter_id::text AS id FROM public.reports")).isEmpty());
+}
+
 } // namespace
 } // namespace legaltest
