@@ -29,6 +29,9 @@ void typeText(QWidget *target, const QString &text)
         QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+UpkeepTest::UpkeepTest() = default;
+UpkeepTest::~UpkeepTest() = default;
+
 void UpkeepTest::SetUp()
 {
     static bool themed = false;

@@ -17,6 +17,8 @@ namespace upkeeptest {
 class UpkeepTest : public authtest::AuthControllerTest
 {
 protected:
+    UpkeepTest();
+    ~UpkeepTest() override;
     void SetUp() override;
     void TearDown() override;
 

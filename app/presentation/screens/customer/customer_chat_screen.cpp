@@ -72,6 +72,12 @@ CustomerChatScreen::CustomerChatScreen(Session &session, const QVariant &argumen
     parts()->start(true);
 }
 
+// While this side's bubbles can still be built.
+CustomerChatScreen::~CustomerChatScreen()
+{
+    closeView();
+}
+
 bool CustomerChatScreen::isLoaded() const
 {
     return view()->feed()->isLoaded();

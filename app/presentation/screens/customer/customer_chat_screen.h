@@ -18,6 +18,7 @@ class CustomerChatScreen : public ChatScreen
     Q_OBJECT
 public:
     explicit CustomerChatScreen(Session &session, const QVariant &argument = {}, QWidget *parent = nullptr);
+    ~CustomerChatScreen() override;
 
     void scrollToBottom();
     void openImageViewer(const QString &url);

@@ -48,7 +48,13 @@ void ChatScreen::build(Session &session, ChatScreenParts::Options options)
 // settling while QWidget deletes the children would call them on a screen already gone.
 ChatScreen::~ChatScreen()
 {
+    closeView();
+}
+
+void ChatScreen::closeView()
+{
     delete m_view;
+    m_view = nullptr;
 }
 
 const QList<MessageModel> &ChatScreen::messages() const

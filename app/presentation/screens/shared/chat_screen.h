@@ -58,6 +58,9 @@ protected:
     // notice.
     void build(Session &session, ChatScreenParts::Options options);
     void changeEvent(QEvent *event) override;
+    // Deletes the view. Each side calls it first in its destructor: the view's list may still build
+    // rows through the side's callbacks while it goes.
+    void closeView();
 
 private:
     void retranslate();

@@ -76,6 +76,12 @@ ShopChatScreen::ShopChatScreen(Session &session, const QVariant &argument, QWidg
     parts()->start(!m_customerId.isEmpty());
 }
 
+// While this side's bubbles can still be built.
+ShopChatScreen::~ShopChatScreen()
+{
+    closeView();
+}
+
 void ShopChatScreen::followClients()
 {
     // Until the clients are read the conversation stays open: only a client known to have left

@@ -18,6 +18,7 @@ class ShopChatScreen : public ChatScreen
     Q_OBJECT
 public:
     explicit ShopChatScreen(Session &session, const QVariant &argument = {}, QWidget *parent = nullptr);
+    ~ShopChatScreen() override;
 
     QString customerId() const { return m_customerId; }
 
