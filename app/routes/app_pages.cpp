@@ -130,7 +130,11 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/auth/change-pin"), screen<ChangePinScreen>()},
         {QStringLiteral("/auth/lock"), screen<LockScreen>()},
         {QStringLiteral("/auth/banned"), screen<BanScreen>()},
-        {QStringLiteral("/legal"), screen<LegalInfoScreen>()},
+        {QStringLiteral("/legal"),
+         // Open signed out too: the screen then has no session.
+         [](const QVariant &) -> QWidget * {
+             return new LegalInfoScreen(routeSession(), kit::screenParent());
+         }},
         {QStringLiteral("/shop/expenses"), screen<ShopExpensesScreen>()},
         {QStringLiteral("/shop/losses"), screen<ShopLossesScreen>()},
         {QStringLiteral("/shop/stats"), screen<ShopStatsScreen>()},

@@ -2,8 +2,8 @@
 // from the screen's creation to its first picture with the loaded list (the read of the rows
 // included). The list builds only the bubbles in view, so the big chat should open within 3x the
 // small one.
-#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_chat_screen.h"
 #include "routes/route_arguments.h"
 
@@ -30,8 +30,10 @@ int main(int argc, char **argv)
                     {shop, customer.id, count});
     }
 
-    const bench::BenchSession session(backend, customer);
-    CustomerController *controller = bench::session().customer();
+    const bench::BenchSession signedIn(backend, customer);
+    // The customer's session, as the route table hands it to the screen.
+    Session &session = *Session::enter(&signedIn.client());
+    CustomerController *controller = session.customer();
     if (!QTest::qWaitFor([&] { return controller->myShops().size() == 2; }, 30000)) {
         std::printf("the controller did not load the shops\n");
         return 1;
@@ -43,7 +45,7 @@ int main(int argc, char **argv)
         auto opened = bench::openScreen(
             [&] {
                 return std::make_unique<CustomerChatScreen>(
-                    QVariant::fromValue(CustomerChatArgs{shop, QString()}));
+                    session, QVariant::fromValue(CustomerChatArgs{shop, QString()}));
             },
             [](const CustomerChatScreen &screen) { return screen.isLoaded(); });
         if (!opened.ready) {

@@ -1,10 +1,14 @@
 // Opening the notifications screen with 50 and with 5,000 notifications already held by the
-// controller (no backend: the screen's own load finds no signed-in user). The list builds only
-// the cards in view, so the big list should open within 3x the small one.
+// controller (no backend: the screen's session is over a client nobody signs in to, so its own
+// load finds no user). The list builds only the cards in view, so the big list should open within
+// 3x the small one.
 #include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shared/notifications_screen.h"
 
 #include "kit/registry.h"
+
+#include "supabase/client.h"
 
 #include "bench_app.h"
 #include "screen_timing.h"
@@ -18,6 +22,9 @@
 #include <memory>
 
 namespace {
+
+// The session the screens are built with, made in main.
+Session *openedWith = nullptr;
 
 QList<NotificationModel> makeItems(int count)
 {
@@ -49,7 +56,7 @@ struct Screen
 
     Screen()
     {
-        screen = std::make_unique<NotificationsScreen>();
+        screen = std::make_unique<NotificationsScreen>(*openedWith);
         screen->resize(bench::kWidth, bench::kHeight);
         screen->show();
         QCoreApplication::sendPostedEvents(); // the cards' layout requests
@@ -62,7 +69,7 @@ int summary()
     const QList<NotificationModel> small = makeItems(50), big = makeItems(5000);
     const bench::SmallBig open = bench::timeSmallBig(15, [&](int count) -> std::optional<double> {
         // The controller already holds the rows when the screen opens; only the opening counts.
-        NotificationController::to()->items = count == 50 ? small : big;
+        openedWith->notifications()->items = count == 50 ? small : big;
         return bench::timeBuilding([] { return std::make_unique<Screen>(); });
     });
     return open.report("notifications", "row", "rows") ? 0 : 1;
@@ -72,7 +79,7 @@ int summary()
 void BM_OpenNotifications(benchmark::State &state)
 {
     const QList<NotificationModel> items = makeItems(int(state.range(0)));
-    NotificationController::to()->items = items;
+    openedWith->notifications()->items = items;
     bench::timeEachOpening(state, [] { return std::make_unique<Screen>(); });
 }
 BENCHMARK(BM_OpenNotifications)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -83,6 +90,9 @@ BENCHMARK(BM_OpenNotifications)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecon
 int main(int argc, char **argv)
 {
     bench::BenchApp app(argc, argv);
+    supabase::Client client(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("bench"));
+    Session session(client, QStringLiteral("u"));
+    openedWith = &session;
 #ifdef KORVANI_HAVE_BENCHMARK
     bench::runRegisteredBenchmarks(argc, argv);
 #endif

@@ -73,7 +73,7 @@ protected:
              {},
              {}},
             {QStringLiteral("/customer/messages/chat"),
-             [](const QVariant &a) { return new CustomerChatScreen(a); },
+             [this](const QVariant &a) { return new CustomerChatScreen(session(), a); },
              {},
              {}},
             {QStringLiteral("/home"),
@@ -595,13 +595,37 @@ TEST_F(CustomerChatTest, ADraftBelongsToItsConversationAndItsWriter)
     openOnly(QStringLiteral("/home"));
     chat = openChat(shopA.id);
     EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Pour Alpha"));
-    Session *session = Session::current();
+    Session *session = Session::enter(client.get());
     ASSERT_TRUE(session);
     EXPECT_EQ(session->drafts().text(QStringLiteral("someone-else"), shopA.id), QString());
     EXPECT_EQ(session->drafts().text(customer.id, shopA.id), QStringLiteral("Pour Alpha"));
     // Emptied by hand: nothing is kept.
     chat->inputBar()->clear();
     EXPECT_EQ(session->drafts().text(customer.id, shopA.id), QString());
+}
+
+TEST_F(CustomerChatTest, AShownChatOnItsOwnIsDeletedWhileItsSideCanStillBuildBubbles)
+{
+    // More than a window holds: the scroll to the newest has rows left to build when it is cut short.
+    const qsizetype before = seen.size();
+    su(QStringLiteral("insert into messages (shop_id, customer_id, sender_id, content, created_at)"
+                      " select $1::uuid, $2::uuid, case when g % 2 = 0 then $1::uuid else $2::uuid end,"
+                      " 'Message ' || g, now() - g * interval '15 seconds' from generate_series(1, 200) g"),
+       {shopA.id, customer.id});
+    ASSERT_TRUE(waitFor([&] { return seen.size() == before + 200; }));
+    // Outside the navigator, as a window of its own.
+    auto chat = std::make_unique<CustomerChatScreen>(
+        *Session::enter(client.get()), QVariant::fromValue(CustomerChatArgs{shopA.id, QString()}));
+    chat->resize(480, 800);
+    chat->show();
+    ASSERT_TRUE(chatReady(chat.get()));
+    EXPECT_EQ(chat->messages().size(), 200);
+    // Read from the top, then on its way back to the newest when it goes.
+    chat->list()->verticalScrollBar()->setValue(0);
+    chat->scrollToBottom();
+    QCoreApplication::processEvents();
+    chat.reset();
+    flushDeletes();
 }
 
 TEST_F(CustomerChatTest, ShopNotAmongMyShopsIsReadOnlyAndStillReportable)

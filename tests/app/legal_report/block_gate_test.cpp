@@ -36,7 +36,7 @@ protected:
     }
     ConversationBlockGate *gate(QSignalSpy **spy = nullptr)
     {
-        auto *made = new ConversationBlockGate(shop.id, customer.id, new QLineEdit);
+        auto *made = new ConversationBlockGate(session(), shop.id, customer.id, new QLineEdit);
         if (spy)
             *spy = new QSignalSpy(made, &ConversationBlockGate::loaded);
         return made;

@@ -46,7 +46,7 @@ protected:
     }
     FeedbackSection *open()
     {
-        auto *section = new FeedbackSection(user.id, UserRole::Customer);
+        auto *section = new FeedbackSection(session(), UserRole::Customer);
         show(section);
         EXPECT_TRUE(section->isLoading());
         EXPECT_TRUE(waitFor([section] { return !section->isLoading(); }));
@@ -174,6 +174,22 @@ TEST_F(FeedbackSectionTest, TheMessageIsCleanedAsItIsTypedAndSentClean)
         {user.id});
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.at(0)[QStringLiteral("message")].toString(), QStringLiteral("bBien/b vu"));
+}
+
+TEST_F(FeedbackSectionTest, AFormLeftOpenAcrossASwitchOfAccountSendsNothingAsTheNextUser)
+{
+    FeedbackSection *section = open();
+    const testsupport::TestUser next = b.createUser(QStringLiteral("customer"));
+    connect(next);
+    // The next user's session replaces the first one, as on a switch of account.
+    ASSERT_EQ(session().userId(), next.id);
+    flushDeletes();
+    send(section, QStringLiteral("Pour le premier compte"));
+    ASSERT_TRUE(waitFor([&] { return !section->isSending() && !bars.isEmpty(); }));
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("حدث خطأ"));
+    EXPECT_EQ(section->messageEdit()->toPlainText(), QStringLiteral("Pour le premier compte"));
+    // Neither account has a note.
+    EXPECT_TRUE(b.sql(QStringLiteral("SELECT user_id::text AS id FROM public.user_feedback")).isEmpty());
 }
 
 TEST_F(FeedbackSectionTest, TheMessageStopsAtAThousandCharacters)

@@ -8,6 +8,7 @@
 
 #include "core/services/app_content_service.h"
 #include "data/backend/supabase_service.h"
+#include "presentation/controllers/session/session.h"
 
 #include "kit/overlay.h"
 #include "kit/ui_locale.h"
@@ -67,6 +68,11 @@ supabase::Client *LegalGatewayTest::connect(const testsupport::TestUser &user)
     registry.remove<AuthController>(true);
     auth = registry.put(new AuthController(clients.back().get()), true);
     return clients.back().get();
+}
+
+Session &LegalGatewayTest::session()
+{
+    return Session::of(auth->session());
 }
 
 void LegalGatewayTest::setCurrentUser(const testsupport::TestUser &user, const QString &language)

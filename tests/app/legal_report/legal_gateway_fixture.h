@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+class Session;
+
 namespace legaltest {
 
 class FakeFileDialog : public platform::FileDialog
@@ -47,6 +49,9 @@ protected:
 
     // A client signed in as `user`, made the process's client (the last one made is current).
     supabase::Client *connect(const testsupport::TestUser &user);
+    // The session of the client connected last, as the route table hands it to a screen (a test
+    // fails without one).
+    Session &session();
     // The signed-in account as the account controller holds it.
     void setCurrentUser(const testsupport::TestUser &user, const QString &language);
     void setLanguage(const QString &language);

@@ -35,7 +35,8 @@ class LegalScreenTest : public LegalGatewayTest
 protected:
     LegalInfoScreen *open()
     {
-        auto *screen = new LegalInfoScreen;
+        // Signed out, the route table gives it no session.
+        auto *screen = new LegalInfoScreen(auth->session());
         show(screen);
         EXPECT_TRUE(screen->isLoading());
         EXPECT_TRUE(waitFor([screen] { return !screen->isLoading(); }));

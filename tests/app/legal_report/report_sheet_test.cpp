@@ -94,7 +94,8 @@ TEST_F(ReportSheetTest, TheSummaryComesFirstAndEmptyPartsAreLeftOut)
         ReportSheet::Options options;
         if (c.extras)
             options.collectExtras = giving(c.extras);
-        const auto done = start(ReportSheet::show(reasons, QStringLiteral("report_shop"), shop.id, options));
+        const auto done =
+            start(ReportSheet::show(session(), reasons, QStringLiteral("report_shop"), shop.id, options));
         ReportSheet *report = sheet();
         ASSERT_NE(report, nullptr) << c.name;
         EXPECT_EQ(report->reasonKey(), QStringLiteral("fake_products"));
@@ -126,7 +127,7 @@ TEST_F(ReportSheetTest, OtherNeedsDetailsAndABlankOneSendsNothing)
 {
     setLanguage(QStringLiteral("fr"));
     const testsupport::TestUser shop = b.createUser(QStringLiteral("shop"));
-    const auto done = start(ReportSheet::show(reasons, QStringLiteral("report_shop"), shop.id));
+    const auto done = start(ReportSheet::show(session(), reasons, QStringLiteral("report_shop"), shop.id));
     ReportSheet *report = sheet();
     ASSERT_NE(report, nullptr);
     report->reasonBox()->setCurrentIndex(2);
@@ -151,7 +152,8 @@ TEST_F(ReportSheetTest, AProductSheetClosedUnconfirmedSendsNothingAndKeepsTheRep
     const QList<ProductModel> products{ProductModel(fields)};
     ReportSheet::Options options;
     options.collectExtras = [products](QString) { return pickFakeProducts(products, QStringLiteral("fr")); };
-    const auto done = start(ReportSheet::show(reasons, QStringLiteral("report_shop"), shop.id, options));
+    const auto done =
+        start(ReportSheet::show(session(), reasons, QStringLiteral("report_shop"), shop.id, options));
     ReportSheet *report = sheet();
     ASSERT_NE(report, nullptr);
     report->detailsField()->setText(QStringLiteral("faux lait"));
@@ -173,7 +175,8 @@ TEST_F(ReportSheetTest, ARefusalShowsOnlyErrorAndKeepsTheSheet)
 {
     const testsupport::TestUser shop = b.createUser(QStringLiteral("shop"));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto done = start(ReportSheet::show(reasons, QStringLiteral("report_shop"), shop.id));
+        const auto done =
+            start(ReportSheet::show(session(), reasons, QStringLiteral("report_shop"), shop.id));
         ReportSheet *report = sheet();
         ASSERT_NE(report, nullptr);
         QTest::mouseClick(report->sendButton(), Qt::LeftButton);
@@ -191,6 +194,25 @@ TEST_F(ReportSheetTest, ARefusalShowsOnlyErrorAndKeepsTheSheet)
         shot(QStringLiteral("report_sheet_ar"));
     }
     EXPECT_EQ(reports().size(), 1);
+}
+
+TEST_F(ReportSheetTest, ASheetLeftOpenAcrossASwitchOfAccountFilesNothingAsTheNextUser)
+{
+    const testsupport::TestUser shop = b.createUser(QStringLiteral("shop"));
+    const auto done = start(ReportSheet::show(session(), reasons, QStringLiteral("report_shop"), shop.id));
+    ReportSheet *report = sheet();
+    ASSERT_NE(report, nullptr);
+    const testsupport::TestUser next = b.createUser(QStringLiteral("customer"));
+    connect(next);
+    // The next user's session replaces the first one, as on a switch of account.
+    ASSERT_EQ(session().userId(), next.id);
+    flushDeletes();
+    QTest::mouseClick(report->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !lastBar(AppSnackbar::Kind::Error).isEmpty(); }));
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("خطأ"));
+    EXPECT_FALSE(*done);
+    EXPECT_TRUE(report->sendButton()->isEnabled());
+    EXPECT_TRUE(b.sql(QStringLiteral("SELECT reporter_id::text AS id FROM public.reports")).isEmpty());
 }
 
 } // namespace

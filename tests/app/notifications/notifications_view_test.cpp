@@ -12,6 +12,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/notifications_card.h"
 #include "presentation/screens/shared/notifications_screen.h"
@@ -146,7 +147,9 @@ protected:
         return count;
     }
 
-    NotificationController *controller() { return NotificationController::to(); }
+    // The signed-in user's session, as the route table hands it to the screen.
+    Session &session() { return Session::of(auth->session()); }
+    NotificationController *controller() { return session().notifications(); }
 
     // The card of the row shown at `index`.
     NotificationCard *card(NotificationsScreen &screen, int index)
@@ -156,7 +159,7 @@ protected:
 
     void tapAndSettle(const NotificationModel &n)
     {
-        await(NotificationsScreen::ForTests::onTap(n));
+        await(NotificationsScreen::ForTests::onTap(QPointer<Session>(&session()), n));
         QTest::qWait(20);
     }
 
@@ -187,9 +190,9 @@ TEST_F(NotificationsViewTest, OpeningMarksAllReadOnlyAfterAGoodLoad)
     signInAs(QStringLiteral("customer"));
     rows = {row("a", "order_ready", {}, false, 5), row("b", "new_message", {}, false, 90),
             row("c", "low_stock", {}, false, 60 * 30)};
-    NotificationBell bell(&window);
+    NotificationBell bell(controller(), &window);
     {
-        NotificationsScreen screen(&window);
+        NotificationsScreen screen(session(), &window);
         screen.resize(480, 800);
         screen.show();
         ASSERT_TRUE(testsupport::waitFor([&] { return requests("PATCH", "/rest/v1/notifications") == 1; }, 5000));
@@ -213,7 +216,7 @@ TEST_F(NotificationsViewTest, OpeningMarksAllReadOnlyAfterAGoodLoad)
     signInAs(QStringLiteral("customer"));
     backend.server.requests.clear();
     loadFails = true;
-    NotificationsScreen failed(&window);
+    NotificationsScreen failed(session(), &window);
     failed.resize(480, 800);
     failed.show();
     ASSERT_TRUE(testsupport::waitFor([&] { return requests("GET", "/rest/v1/notifications") >= 1; }, 5000));
@@ -290,7 +293,7 @@ TEST_F(NotificationsViewTest, BellBadgeCounts)
     // Isolated, or a right-to-left painter writes "+9".
     EXPECT_EQ(NotificationBell::badgeFor(10), Bidi::ltr(QStringLiteral("9+")));
 
-    NotificationBell bell(&window);
+    NotificationBell bell(controller(), &window);
     QList<NotificationModel> items;
     for (int i = 0; i < 10; ++i)
         items.append(NotificationModel::fromMap(row(QString::number(i), "general", {}, false, i)));
@@ -312,7 +315,7 @@ TEST_F(NotificationsViewTest, SwipeFromTheEndDeletesAndTheMenuActs)
     for (const bool rtl : {true, false}) {
         SCOPED_TRACE(rtl);
         backend.server.requests.clear();
-        NotificationsScreen screen(&window);
+        NotificationsScreen screen(session(), &window);
         screen.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         screen.resize(480, 800);
         screen.show();
@@ -441,11 +444,11 @@ TEST_F(NotificationsViewTest, TapsOpenOnlyWhatTheRouteTableAllowsTheRole)
         backend.settle();
         ASSERT_TRUE(testsupport::waitFor([&] { return !controller()->loading(); }, 3000));
         // The shop's own first loads are over too: these lists stay.
-        ShopController::to();
+        ShopController *shop = session().shop();
         backend.settle();
         QTest::qWait(10);
-        ShopController::to()->orders = {OrderModel(known)};
-        ShopController::to()->clients = {ShopCustomerModel(client)};
+        shop->orders = {OrderModel(known)};
+        shop->clients = {ShopCustomerModel(client)};
         controller()->items = {NotificationModel::fromMap(row("n", "general", c.data, false, 1))};
         tapAndSettle(controller()->items().first());
         EXPECT_TRUE(controller()->items().first().isRead()) << "read first, whatever the tap opens";
@@ -474,7 +477,7 @@ TEST_F(NotificationsViewTest, ScreenshotsInBothLanguages)
             row("5", "general", {}, true, 60 * 24 * 3)};
     for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")}) {
         kit::Locale::instance().setLanguage(language);
-        NotificationsScreen screen(&window);
+        NotificationsScreen screen(session(), &window);
         screen.setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         screen.resize(480, 800);
         screen.show();

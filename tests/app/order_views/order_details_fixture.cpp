@@ -3,6 +3,7 @@
 
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_screen.h"
 
@@ -71,10 +72,11 @@ void OrderDetailsTest::SetUp()
     platform::install<platform::SecureStore>(secure);
     platform::install<platform::PrintDialog>(printer);
     testsupport::TestEnvironment::recordBars(&bars, true);
-    QList<kit::RoutePage> pages{{QStringLiteral("/order/details"),
-                                 [](const QVariant &argument) { return new OrderDetailsScreen(argument); },
-                                 {},
-                                 {}}};
+    QList<kit::RoutePage> pages{
+        {QStringLiteral("/order/details"),
+         [this](const QVariant &argument) { return new OrderDetailsScreen(session(), argument); },
+         {},
+         {}}};
     for (const char *name :
          {"/home", "/shop/clients/detail", "/shop/clients/offline-detail", "/customer/catalog"})
         pages.append(testsupport::standIn(QString::fromLatin1(name)));
@@ -112,6 +114,11 @@ void OrderDetailsTest::signIn(const QString &account)
     const auto [username, pin] = credentials(account);
     const AuthService::SignIn signIn = servicetest::await(auth->authService().login(username, pin));
     auth->currentUser = signIn.user;
+}
+
+Session &OrderDetailsTest::session()
+{
+    return Session::of(auth->session());
 }
 
 void OrderDetailsTest::openOnly(const QString &name, const QVariant &argument)

@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+class Session;
+
 namespace orderviews {
 
 class OrderDetailsTest : public ::testing::Test
@@ -34,6 +36,8 @@ protected:
 
     // Signs in as a demo account ("shop", "customer"); empty signs out.
     void signIn(const QString &account);
+    // The signed-in account's session (a test fails without one).
+    Session &session();
     void openOnly(const QString &name, const QVariant &argument = {});
     void push(const QString &name, const QVariant &argument = {});
     QString route() const { return router.currentRoute(); }

@@ -243,8 +243,11 @@ TEST_F(OrderDetailsTest, AnythingButAnOrderShowsNothingAndCloses)
     ASSERT_TRUE(waitFor([&] { return route() == QLatin1String("/home"); }));
 }
 
-TEST_F(OrderDetailsTest, SignedOutShowsTheCustomerLayoutInTheLocaleLanguage)
+TEST_F(OrderDetailsTest, WithoutTheProfileShowsTheCustomerLayoutInTheLocaleLanguage)
 {
+    // Signed in, but the account controller holds no profile.
+    signIn(QStringLiteral("customer"));
+    auth->currentUser = std::nullopt;
     OrderModel::Fields f = made("completed", 300, false, 0).fields();
     f.orderItems = {OrderItemModel({std::nullopt, QStringLiteral("أرز"), QStringLiteral("Riz"),
                                     QStringLiteral("par_unite"), 2_dec, 150_dec, 300_dec, std::nullopt})};

@@ -34,7 +34,7 @@ protected:
 
     RatingDialog *open(std::function<void()> onDone = {})
     {
-        kit::spawn(openRatingDialog(window.get(), orderId, QStringLiteral("Noter la commande"),
+        kit::spawn(openRatingDialog(session(), window.get(), orderId, QStringLiteral("Noter la commande"),
                                     QStringLiteral("order"), std::move(onDone)),
                    "test rating");
         RatingDialog *dialog = nullptr;
@@ -64,8 +64,8 @@ protected:
 
 TEST_F(RatingDialogTest, SendIsOfferedOnceAStarIsChosenThenThanksAndReloadsTheStars)
 {
-    auto *stars = new RatingStars(QStringLiteral("order"), orderId, 14, QStringLiteral("Noter la commande"),
-                                  window.get());
+    auto *stars = new RatingStars(session(), QStringLiteral("order"), orderId, 14,
+                                  QStringLiteral("Noter la commande"), window.get());
     settle();
     EXPECT_EQ(stars->row()->text(), QStringLiteral("—"));
     int done = 0;
@@ -140,8 +140,9 @@ TEST_F(RatingDialogTest, ClosedWhileSendingStillRatesWithoutAMessage)
 TEST_F(RatingDialogTest, ALoadThatFailsShowsWhyAndNoDialog)
 {
     orderId = QStringLiteral("00000000-0000-0000-0000-000000000000"); // not the customer's
-    kit::spawn(openRatingDialog(window.get(), orderId, QStringLiteral("Noter"), QStringLiteral("order")),
-               "test");
+    kit::spawn(
+        openRatingDialog(session(), window.get(), orderId, QStringLiteral("Noter"), QStringLiteral("order")),
+        "test");
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.first().first, AppSnackbar::Kind::Error);
     EXPECT_EQ(kit::Overlay::instance().openCount(), 0);

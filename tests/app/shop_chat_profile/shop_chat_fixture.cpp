@@ -2,6 +2,7 @@
 
 #include "app_harness.h"
 
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shop/shop_chat_screen.h"
 #include "presentation/screens/shop/shop_messages_screen.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
@@ -24,7 +25,7 @@ void ShopChatTest::SetUp()
                                  {},
                                  {}},
                                 {QStringLiteral("/shop/messages/chat"),
-                                 [](const QVariant &a) { return new ShopChatScreen(a); },
+                                 [this](const QVariant &a) { return new ShopChatScreen(session(), a); },
                                  {},
                                  {}},
                                 {QStringLiteral("/shop/payments"),

@@ -3,6 +3,7 @@
 
 #include "widget_test_support.h"
 
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shared/conversation_block_gate.h"
 #include "presentation/screens/shared/conversation_view.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -394,6 +396,27 @@ TEST_F(ChatScreenTest, TheComposerFollowsTheClientsAndClosingUnsubscribes)
     EXPECT_TRUE(channelNames().contains(topic));
     openOnly(QStringLiteral("/home"));
     EXPECT_TRUE(waitFor([&] { return !channelNames().contains(topic); }));
+}
+
+TEST_F(ChatScreenTest, AShownChatOnItsOwnIsDeletedWhileItsSideCanStillBuildBubbles)
+{
+    // More than a window holds: the scroll to the newest has rows left to build when it is cut short.
+    su(QStringLiteral("insert into messages (shop_id, customer_id, sender_id, content, created_at)"
+                      " select '{A}', '{U}', case when g % 2 = 0 then '{A}'::uuid else '{U}'::uuid end,"
+                      " 'Message ' || g, now() - g * interval '15 seconds' from generate_series(1, 200) g"));
+    servicetest::await(controller->loadClients());
+    // Outside the navigator, as a window of its own.
+    auto chat = std::make_unique<ShopChatScreen>(*Session::enter(client.get()),
+                                                 QVariant::fromValue(ShopChatArgs{customer.id, u"Ali"_s}));
+    chat->resize(480, 800);
+    chat->show();
+    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 200; }));
+    // Read from the top, then on its way back to the newest when it goes.
+    chat->list()->verticalScrollBar()->setValue(0);
+    chat->view()->scrollToBottom();
+    QCoreApplication::processEvents();
+    chat.reset();
+    flushDeletes();
 }
 
 TEST_F(ChatScreenTest, NoticeWhileClientsAreNotLoaded)

@@ -2,6 +2,7 @@
 // then the scheduled deletion and the logout against the gateway.
 #include "upkeep_fixture.h"
 
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/auth/delete_account_flow.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/pin_code_field.h"
@@ -16,9 +17,9 @@ using testsupport::ScriptedResponse;
 namespace upkeeptest {
 namespace {
 
-QCoro::Task<> runFlow(bool *done)
+QCoro::Task<> runFlow(Session &session, bool *done)
 {
-    co_await DeleteAccountFlow::start();
+    co_await DeleteAccountFlow::start(session);
     *done = true;
 }
 
@@ -31,7 +32,7 @@ protected:
         setLanguage(QStringLiteral("fr"));
         openOnly(QStringLiteral("/profile"));
         m_done = false;
-        runFlow(&m_done);
+        runFlow(session(), &m_done);
     }
     bool waitForDialog(const QString &title)
     {

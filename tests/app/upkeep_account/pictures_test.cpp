@@ -58,7 +58,7 @@ TEST_F(UpkeepTest, PicturesInBothLanguages)
         shot(QStringLiteral("pic_username_form_%1").arg(language));
         kit::Overlay::instance().closeTop();
 
-        kit::spawn(DeleteAccountFlow::start(), "picture");
+        kit::spawn(DeleteAccountFlow::start(session()), "picture");
         shot(QStringLiteral("pic_delete_warning_%1").arg(language));
         kit::Overlay::instance().closeTop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

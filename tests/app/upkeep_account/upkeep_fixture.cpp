@@ -3,6 +3,7 @@
 #include "app_harness.h"
 
 #include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/auth/ban_screen.h"
 #include "presentation/screens/auth/change_pin_screen.h"
 #include "presentation/widgets/common/dialog_card.h"
@@ -28,6 +29,9 @@ void typeText(QWidget *target, const QString &text)
         QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+UpkeepTest::UpkeepTest() = default;
+UpkeepTest::~UpkeepTest() = default;
+
 void UpkeepTest::SetUp()
 {
     static bool themed = false;
@@ -39,7 +43,10 @@ void UpkeepTest::SetUp()
     // The screens under test replace their stand-ins; the first page of a name wins.
     QList<kit::RoutePage> pages{
         {QStringLiteral("/auth/change-pin"), [](const QVariant &) { return new ChangePinScreen; }, {}, {}},
-        {QStringLiteral("/auth/banned"), [](const QVariant &) { return new BanScreen; }, {}, {}},
+        {QStringLiteral("/auth/banned"),
+         [this](const QVariant &) { return new BanScreen(session()); },
+         {},
+         {}},
         standIn(QStringLiteral("/profile")),
         {QStringLiteral("/auth/username"),
          [](const QVariant &) { return new QLabel(QStringLiteral("username")); },
@@ -64,6 +71,7 @@ void UpkeepTest::TearDown()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The navigator goes with the window; the stack's screens with it.
     openOnly(QStringLiteral("/profile"));
+    m_profileSession.reset();
     AuthControllerTest::TearDown();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -155,6 +163,16 @@ testsupport::TestUser UpkeepTest::makeUser(const QString &role, const QString &u
 void UpkeepTest::setUser(const UserModel::Fields &fields)
 {
     controller->currentUser = UserModel(fields);
+}
+
+Session &UpkeepTest::session()
+{
+    if (Session *signedIn = controller->session())
+        return *signedIn;
+    const QString userId = controller->currentUser() ? controller->currentUser()->id() : QString();
+    if (!m_profileSession || m_profileSession->userId() != userId)
+        m_profileSession = std::make_unique<Session>(*client, userId);
+    return *m_profileSession;
 }
 
 } // namespace upkeeptest

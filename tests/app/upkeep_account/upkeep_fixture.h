@@ -8,11 +8,17 @@
 
 #include <QPushButton>
 
+#include <memory>
+
+class Session;
+
 namespace upkeeptest {
 
 class UpkeepTest : public authtest::AuthControllerTest
 {
 protected:
+    UpkeepTest();
+    ~UpkeepTest() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -41,6 +47,13 @@ protected:
 
     // Puts a profile into the controller without the backend.
     void setUser(const UserModel::Fields &fields);
+
+    // The signed-in user's session, as the route table hands it to a screen; while the client is
+    // signed out (a profile put in by hand), one made for that profile over the client.
+    Session &session();
+
+private:
+    std::unique_ptr<Session> m_profileSession;
 };
 
 // Types text one character at a time (QTest::keyClicks asserts on anything but ASCII).

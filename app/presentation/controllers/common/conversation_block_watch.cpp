@@ -13,12 +13,11 @@
 #include <exception>
 #include <utility>
 
-ConversationBlockWatch::ConversationBlockWatch(QString shopId, QString customerId, QObject *parent)
-    : QObject(parent), m_shopId(std::move(shopId)), m_customerId(std::move(customerId))
-{
-    if (Session *session = Session::current())
-        m_client = &session->client();
-}
+ConversationBlockWatch::ConversationBlockWatch(Session &session, QString shopId, QString customerId,
+                                               QObject *parent)
+    : QObject(parent), m_shopId(std::move(shopId)), m_customerId(std::move(customerId)),
+      m_client(&session.client())
+{}
 
 ConversationBlockWatch::~ConversationBlockWatch()
 {

@@ -14,15 +14,16 @@ class Client;
 class RealtimeChannel;
 } // namespace supabase
 class ChatRepository;
+class Session;
 
-// An administrator's suspension of one shop-customer pair, read and followed over the signed-in
-// session's client: what the chat's block gate shows, without the gate knowing the backend. Does
-// nothing while signed out.
+// An administrator's suspension of one shop-customer pair, read and followed over the client of
+// the session it is given: what the chat's block gate shows, without the gate knowing the backend.
+// Does nothing once that client is gone.
 class ConversationBlockWatch : public QObject
 {
     Q_OBJECT
 public:
-    ConversationBlockWatch(QString shopId, QString customerId, QObject *parent = nullptr);
+    ConversationBlockWatch(Session &session, QString shopId, QString customerId, QObject *parent = nullptr);
     // Closes the channel it opened.
     ~ConversationBlockWatch() override;
 

@@ -131,8 +131,8 @@ QPushButton *actionButton(char16_t icon, const QColor &color, QWidget *parent)
 
 } // namespace
 
-BanScreen::BanScreen(QWidget *parent)
-    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>())
+BanScreen::BanScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_auth(kit::Registry::instance().find<AuthController>())
 {
     setObjectName(u"BanScreen"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -378,7 +378,7 @@ void BanScreen::refreshButtons()
 QCoro::Task<> BanScreen::_loadChart()
 {
     const kit::Guard self(this);
-    const QPointer<Session> session = Session::current();
+    const QPointer<Session> session = m_session;
     if (!session) {
         m_chartLoading = false;
         rebuildActivity();
@@ -417,7 +417,7 @@ QCoro::Task<> BanScreen::_loadChart()
 QCoro::Task<> BanScreen::_loadAppealState()
 {
     const kit::Guard self(this);
-    const QPointer<Session> session = Session::current();
+    const QPointer<Session> session = m_session;
     if (!session)
         co_return;
     try {
@@ -449,8 +449,8 @@ QCoro::Task<> BanScreen::_sendAppeal()
     if (!self || !typed || typed->trimmed().isEmpty())
         co_return;
     const AppLocalizations &l = AppLocalizations::of(this);
+    const QPointer<Session> session = m_session;
     try {
-        const QPointer<Session> session = Session::current();
         if (!session)
             throw RefusalException(Refusal::Unauthorized);
         std::optional<QString> record = m_banRecordId;
@@ -479,9 +479,9 @@ QCoro::Task<> BanScreen::_exportData()
     m_exporting = true;
     refreshButtons();
     const AppLocalizations &l = AppLocalizations::of(this);
+    const QPointer<Session> session = m_session;
     std::optional<ExportedFile> exported;
     try {
-        Session *session = Session::current();
         if (!session)
             throw RefusalException(Refusal::Unauthorized);
         exported = co_await session->exportData();

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -16,6 +17,7 @@ class BanActivityChart;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class Session;
 
 namespace kit {
 class ClockTimer;
@@ -34,7 +36,7 @@ public:
         double count = 0;
     };
 
-    explicit BanScreen(QWidget *parent = nullptr);
+    explicit BanScreen(Session &session, QWidget *parent = nullptr);
     ~BanScreen() override;
 
     bool allowBack() override { return false; }
@@ -80,6 +82,8 @@ private:
     void refreshButtons();
     void retranslate();
 
+    // The suspended user's: the chart, the note and the data export go through it.
+    QPointer<Session> m_session;
     AuthController *m_auth;
     std::optional<QDateTime> m_end;
     std::chrono::seconds m_left{0};

@@ -64,7 +64,18 @@ bool isTrue(const QVariant &answer)
 
 } // namespace
 
+QCoro::Task<> DeleteAccountFlow::start(Session &session)
+{
+    return run(&session);
+}
+
+// Until every caller passes the session.
 QCoro::Task<> DeleteAccountFlow::start()
+{
+    return run(Session::current());
+}
+
+QCoro::Task<> DeleteAccountFlow::run(QPointer<Session> session)
 {
     const AppLocalizations &l = AppLocalizations::current();
     const QString cancel = Texts::cancel(l);
@@ -87,7 +98,7 @@ QCoro::Task<> DeleteAccountFlow::start()
     // 3. The PIN check, before anything is offered.
     bool verified = false;
     try {
-        verified = co_await Session::signedIn().verifyPin(pin);
+        verified = co_await Session::of(session).verifyPin(pin);
     } catch (...) {
         AppSnackbar::error(Texts::verificationImpossible(l));
         co_return;
@@ -103,7 +114,7 @@ QCoro::Task<> DeleteAccountFlow::start()
     if (isTrue(download)) {
         std::optional<ExportedFile> exported;
         try {
-            exported = co_await Session::signedIn().exportData();
+            exported = co_await Session::of(session).exportData();
         } catch (...) {
             AppSnackbar::error(Texts::exportFailed(l));
         }
@@ -118,7 +129,7 @@ QCoro::Task<> DeleteAccountFlow::start()
     const QString impossible = Texts::operationImpossible(l);
     std::optional<Refusal> refusal;
     try {
-        refusal = co_await Session::signedIn().requestAccountDeletion(pin);
+        refusal = co_await Session::of(session).requestAccountDeletion(pin);
     } catch (...) {
         AppSnackbar::error(impossible);
         co_return;

@@ -45,15 +45,14 @@ QWidget *makeReadOnlyNotice()
 
 } // namespace
 
-CustomerChatScreen::CustomerChatScreen(const QVariant &argument, QWidget *parent)
+CustomerChatScreen::CustomerChatScreen(Session &session, const QVariant &argument, QWidget *parent)
     : ChatScreen({QStringLiteral("CustomerChatScreen"), QStringLiteral("chatReportButton"), QSize(30, 29)},
                  parent),
-      m_controller(CustomerController::to())
+      m_userId(session.userId()), m_controller(session.customer())
 {
     const CustomerChatArgs args = argument.value<CustomerChatArgs>();
     m_shopId = args.shopId;
     m_shopName = args.shopName;
-    m_userId = Session::current() ? Session::current()->userId() : QString();
 
     ChatScreenParts::Options options;
     options.side = ConversationFeed::Side::Customer;
@@ -66,11 +65,17 @@ CustomerChatScreen::CustomerChatScreen(const QVariant &argument, QWidget *parent
     options.estimatedRowHeight = 60;
     options.bubble = [this](const MessageModel &message, bool own) { return buildBubble(message, own); };
     options.reportDialog = [](bool arabic) { return new CustomerChatReportDialog(arabic); };
-    build(std::move(options));
+    build(session, std::move(options));
 
     m_controller->myShops.subscribe(this, [this] { updateReadOnly(); });
     updateReadOnly();
     parts()->start(true);
+}
+
+// While this side's bubbles can still be built.
+CustomerChatScreen::~CustomerChatScreen()
+{
+    closeView();
 }
 
 bool CustomerChatScreen::isLoaded() const

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 class CustomerController;
+class Session;
 
 // "/customer/messages/chat": the last day's conversation with one shop, kept live by the screen's
 // own channel; text and image messages, reports of the conversation or of one shop message, and
@@ -16,7 +17,8 @@ class CustomerChatScreen : public ChatScreen
 {
     Q_OBJECT
 public:
-    explicit CustomerChatScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    explicit CustomerChatScreen(Session &session, const QVariant &argument = {}, QWidget *parent = nullptr);
+    ~CustomerChatScreen() override;
 
     void scrollToBottom();
     void openImageViewer(const QString &url);

@@ -28,14 +28,14 @@ ChatScreen::ChatScreen(const Names &names, QWidget *parent)
     retranslate();
 }
 
-void ChatScreen::build(ChatScreenParts::Options options)
+void ChatScreen::build(Session &session, ChatScreenParts::Options options)
 {
     // The message list only: the composer's field keeps the theme's fill.
     setStyleSheet(QStringLiteral("#%1, #%2, #%2 > QWidget { background: %3; }")
                       .arg(objectName(), options.listName, AppTheme::white().name()));
     m_notice = options.notice;
     options.flag = m_flag;
-    m_parts = new ChatScreenParts(std::move(options), this);
+    m_parts = new ChatScreenParts(session, std::move(options), this);
     m_view = m_parts->view();
 
     auto *column = new QVBoxLayout(this);
@@ -48,7 +48,13 @@ void ChatScreen::build(ChatScreenParts::Options options)
 // settling while QWidget deletes the children would call them on a screen already gone.
 ChatScreen::~ChatScreen()
 {
+    closeView();
+}
+
+void ChatScreen::closeView()
+{
     delete m_view;
+    m_view = nullptr;
 }
 
 const QList<MessageModel> &ChatScreen::messages() const

@@ -14,6 +14,7 @@ class ConversationBlockGate;
 class ConversationView;
 class IconButton;
 class QToolButton;
+class Session;
 namespace kit {
 class LazyList;
 } // namespace kit
@@ -53,9 +54,13 @@ protected:
     };
 
     ChatScreen(const Names &names, QWidget *parent);
-    // Builds the view; `options` carries the side's calls, bubbles, dialog, list and notice.
-    void build(ChatScreenParts::Options options);
+    // Builds the view over `session`; `options` carries the side's calls, bubbles, dialog, list and
+    // notice.
+    void build(Session &session, ChatScreenParts::Options options);
     void changeEvent(QEvent *event) override;
+    // Deletes the view. Each side calls it first in its destructor: the view's list may still build
+    // rows through the side's callbacks while it goes.
+    void closeView();
 
 private:
     void retranslate();

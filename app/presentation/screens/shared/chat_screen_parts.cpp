@@ -41,8 +41,8 @@ QString refusedText(const Failure &failure)
 
 } // namespace
 
-ChatScreenParts::ChatScreenParts(Options options, QWidget *screen)
-    : QObject(screen), m_options(std::move(options)), m_composer(new ChatComposer)
+ChatScreenParts::ChatScreenParts(Session &session, Options options, QWidget *screen)
+    : QObject(screen), m_session(&session), m_options(std::move(options)), m_composer(new ChatComposer)
 {
     connect(m_composer, &ChatComposer::sendRequested, this, [this] { kit::spawn(sendText(), "chat text"); });
     connect(m_composer, &ChatComposer::imageRequested, this,
@@ -60,14 +60,13 @@ ChatScreenParts::ChatScreenParts(Options options, QWidget *screen)
     view.bubble = m_options.bubble;
     view.input = m_composer;
     view.notice = m_options.notice;
-    m_view = new ConversationView(std::move(view));
+    m_view = new ConversationView(session, std::move(view));
     // What was left unsent in this conversation comes back, and what is typed is kept as it goes.
     // They are the session's, so they end with it.
-    if (Session *session = Session::current())
-        m_composer->setText(session->drafts().text(mineId(), otherId()));
+    m_composer->setText(session.drafts().text(mineId(), otherId()));
     connect(m_composer->editor(), &QPlainTextEdit::textChanged, this, [this] {
-        if (Session *session = Session::current())
-            session->drafts().keep(mineId(), otherId(), m_composer->text());
+        if (m_session)
+            m_session->drafts().keep(mineId(), otherId(), m_composer->text());
     });
 }
 
@@ -84,8 +83,8 @@ const QString &ChatScreenParts::mineId() const
 void ChatScreenParts::start(bool live)
 {
     kit::spawn(loadMessages(), "chat messages");
-    if (Session *session = Session::current(); live && session)
-        session->followChat(*m_view->feed(), m_options.side);
+    if (live && m_session)
+        m_session->followChat(*m_view->feed(), m_options.side);
     connect(m_view->feed(), &ConversationFeed::rejoined, this,
             [this] { kit::spawn(loadMessages(), "chat messages after a rejoin"); });
 }
@@ -116,6 +115,7 @@ QCoro::Task<> ChatScreenParts::sendText()
     if (text.isEmpty() || m_sending || !m_options.calls.controller)
         co_return;
     const kit::Guard self(this);
+    const QPointer<Session> session = m_session;
     const Calls calls = m_options.calls;
     const QString mine = mineId();
     const QString other = otherId();
@@ -128,7 +128,7 @@ QCoro::Task<> ChatScreenParts::sendText()
     }
     if (!self) {
         // Stored after the chat closed: its draft is no longer one.
-        if (Session *session = Session::current(); session && !failure)
+        if (session && !failure)
             session->drafts().forgetIf(mine, other, text);
         co_return;
     }
@@ -153,6 +153,7 @@ QCoro::Task<> ChatScreenParts::sendImage()
         co_return;
     }
     const kit::Guard self(this);
+    const QPointer<Session> session = m_session;
     const Calls calls = m_options.calls;
     const QString shopId = m_options.shopId;
     const QString customerId = m_options.customerId;
@@ -160,7 +161,7 @@ QCoro::Task<> ChatScreenParts::sendImage()
         const std::optional<QString> file = co_await Session::pickImage();
         if (!file || !self)
             co_return;
-        const QString url = co_await Session::signedIn().uploadMessageImage(customerId, *file, shopId);
+        const QString url = co_await Session::of(session).uploadMessageImage(customerId, *file, shopId);
         if (!self || !calls.controller)
             co_return;
         co_await calls.send(std::nullopt, url);
@@ -178,6 +179,7 @@ ChatSnapshot ChatScreenParts::snapshot(const std::optional<QString> &messageId) 
 
 QCoro::Task<> ChatScreenParts::reportChat(std::optional<QString> messageId)
 {
+    const QPointer<Session> session = m_session;
     // The dialog keeps the language it opened in.
     const bool arabic = !AppLocalizations::current().isFrench();
     const bool customer = isCustomer(m_options.side);
@@ -194,7 +196,7 @@ QCoro::Task<> ChatScreenParts::reportChat(std::optional<QString> messageId)
         co_return;
     report.reason = reason.toString();
     try {
-        co_await Session::signedIn().reportChat(std::move(report));
+        co_await Session::of(session).reportChat(std::move(report));
         AppSnackbar::success(Texts::chatReported.pick(arabic));
     } catch (const std::exception &) {
         AppSnackbar::error(Texts::errorOccurred.pick(arabic));

@@ -17,6 +17,7 @@
 class ChatComposer;
 class ConversationView;
 class QWidget;
+class Session;
 
 // What the customer's and the shop's chat screens share: the conversation view with its composer,
 // the first load (again after a rejoin) and the read stamp, sending text and images, and reports
@@ -64,8 +65,9 @@ public:
                 }};
     }
 
-    // `screen` owns these parts; it lays the view out.
-    ChatScreenParts(Options options, QWidget *screen);
+    // `screen` owns these parts; it lays the view out. The drafts, the live channel, the images and
+    // the reports are the session's.
+    ChatScreenParts(Session &session, Options options, QWidget *screen);
 
     // The first load, and the live channel (when `live`) opened while it runs, so rows sent
     // meanwhile are not missed; after a rejoin the load runs again.
@@ -94,6 +96,7 @@ public:
 private:
     void setSending(bool sending);
 
+    QPointer<Session> m_session;
     Options m_options;
     bool m_sending = false;
     ChatComposer *m_composer;

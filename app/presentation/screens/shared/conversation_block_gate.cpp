@@ -30,8 +30,8 @@ QString twoDigits(qint64 value)
 
 } // namespace
 
-ConversationBlockGate::ConversationBlockGate(QString shopId, QString customerId, QWidget *child,
-                                             QWidget *parent)
+ConversationBlockGate::ConversationBlockGate(Session &session, QString shopId, QString customerId,
+                                             QWidget *child, QWidget *parent)
     : QWidget(parent), m_shopId(std::move(shopId)), m_customerId(std::move(customerId)),
       m_ticker(kit::Clock::current().createTimer(this)), m_child(child)
 {
@@ -72,7 +72,7 @@ ConversationBlockGate::ConversationBlockGate(QString shopId, QString customerId,
     m_ticker->setSingleShot(false);
     connect(m_ticker, &kit::ClockTimer::timeout, this, &ConversationBlockGate::tick);
 
-    m_watch = new ConversationBlockWatch(m_shopId, m_customerId, this);
+    m_watch = new ConversationBlockWatch(session, m_shopId, m_customerId, this);
     kit::spawn(load(), "conversation block");
     subscribe();
 }

@@ -15,17 +15,20 @@ namespace kit {
 class ClockTimer;
 }
 class ConversationBlockWatch;
+class Session;
 
 // Wraps a chat's composer: while an administrator's suspension of the shop-customer pair is in
 // force it shows a notice with a live countdown instead, and gives the composer back when the
 // suspension ends or is lifted. Reads the suspension through ConversationBlockWatch and follows it
-// live; backend failures are silent and keep the last known state. The pair is the one given at creation.
+// live over the session's client; backend failures are silent and keep the last known state. The
+// pair is the one given at creation.
 class ConversationBlockGate : public QWidget
 {
     Q_OBJECT
 public:
     // Takes ownership of `child`.
-    ConversationBlockGate(QString shopId, QString customerId, QWidget *child, QWidget *parent = nullptr);
+    ConversationBlockGate(Session &session, QString shopId, QString customerId, QWidget *child,
+                          QWidget *parent = nullptr);
     ~ConversationBlockGate() override;
 
     QWidget *child() const { return m_child; }

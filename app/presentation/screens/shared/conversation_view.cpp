@@ -60,7 +60,7 @@ private:
 
 } // namespace
 
-ConversationView::ConversationView(Options options, QWidget *parent)
+ConversationView::ConversationView(Session &session, Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options)),
       m_feed(new ConversationFeed(m_options.shopId, m_options.customerId, this))
 {
@@ -89,7 +89,7 @@ ConversationView::ConversationView(Options options, QWidget *parent)
     composerColumn->addWidget(m_options.input);
     composerColumn->addWidget(m_options.notice);
     m_composer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    m_gate = new ConversationBlockGate(m_options.shopId, m_options.customerId, m_composer);
+    m_gate = new ConversationBlockGate(session, m_options.shopId, m_options.customerId, m_composer);
     m_gate->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto *column = new QVBoxLayout(this);

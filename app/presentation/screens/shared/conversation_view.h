@@ -11,6 +11,7 @@
 
 class BackHeader;
 class ConversationBlockGate;
+class Session;
 namespace kit {
 class LazyList;
 class Tween;
@@ -42,7 +43,7 @@ public:
         QWidget *notice = nullptr;
     };
 
-    explicit ConversationView(Options options, QWidget *parent = nullptr);
+    ConversationView(Session &session, Options options, QWidget *parent = nullptr);
     ~ConversationView() override;
 
     ConversationFeed *feed() const { return m_feed; }

@@ -31,8 +31,17 @@ constexpr int kVisibleLines = 4;
 
 } // namespace
 
-FeedbackSection::FeedbackSection(QString userId, UserRole userType, QWidget *parent)
-    : QWidget(parent), m_userId(std::move(userId)), m_userType(userType)
+FeedbackSection::FeedbackSection(Session &session, UserRole userType, QWidget *parent)
+    : FeedbackSection(&session, userType, parent)
+{}
+
+// Until every caller passes the session.
+FeedbackSection::FeedbackSection(QString, UserRole userType, QWidget *parent)
+    : FeedbackSection(Session::current(), userType, parent)
+{}
+
+FeedbackSection::FeedbackSection(Session *session, UserRole userType, QWidget *parent)
+    : QWidget(parent), m_session(session), m_userType(userType)
 {
     setObjectName(QStringLiteral("feedbackSection"));
     auto *layout = new QVBoxLayout(this);
@@ -110,10 +119,11 @@ FeedbackSection::FeedbackSection(QString userId, UserRole userType, QWidget *par
 QCoro::Task<> FeedbackSection::readCount()
 {
     const kit::Guard self(this);
+    const QPointer<Session> session = m_session;
     int count = 0;
     bool known = false;
     try {
-        count = co_await Session::signedIn().feedbackCountLastDay();
+        count = co_await Session::of(session).feedbackCountLastDay();
         known = true;
     } catch (const std::exception &) {
         // The form is offered as if nothing had been sent today.
@@ -172,11 +182,12 @@ QCoro::Task<> FeedbackSection::_submit()
     if (m_sending)
         co_return;
     const kit::Guard self(this);
+    const QPointer<Session> session = m_session;
     m_sending = true;
     refresh();
     bool sent = false;
     try {
-        co_await Session::signedIn().submitFeedback(message, m_userType, m_image);
+        co_await Session::of(session).submitFeedback(message, m_userType, m_image);
         sent = true;
     } catch (const std::exception &) {
         sent = false;

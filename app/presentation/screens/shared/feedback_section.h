@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -13,6 +14,7 @@ class FeedbackImageBox;
 class ProgressSpinner;
 class QLabel;
 class QPlainTextEdit;
+class Session;
 
 // The feedback form of the support page: a message of up to 1000 characters with an optional
 // screenshot, at most 3 notes a day. The day's count is read once when the form opens and raised
@@ -21,6 +23,8 @@ class FeedbackSection : public QWidget
 {
     Q_OBJECT
 public:
+    FeedbackSection(Session &session, UserRole userType, QWidget *parent = nullptr);
+    // Until every caller passes the session.
     FeedbackSection(QString userId, UserRole userType, QWidget *parent = nullptr);
 
     int count() const { return m_count; }
@@ -39,6 +43,7 @@ public:
     static constexpr int maxLength = 1000;
 
 private:
+    FeedbackSection(Session *session, UserRole userType, QWidget *parent);
     QCoro::Task<> _pickImage();
     QCoro::Task<> _submit();
 
@@ -46,7 +51,7 @@ private:
     void capLength();
     void refresh();
 
-    QString m_userId;
+    QPointer<Session> m_session;
     UserRole m_userType;
     std::optional<QString> m_image;
     bool m_loading = true;

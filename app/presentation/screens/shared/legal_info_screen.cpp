@@ -27,7 +27,7 @@ constexpr char16_t kSupportAgentGlyph = 0xF0E2;
 
 } // namespace
 
-LegalInfoScreen::LegalInfoScreen(QWidget *parent) : QWidget(parent)
+LegalInfoScreen::LegalInfoScreen(Session *session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     setObjectName(u"legalInfoScreen"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -99,7 +99,7 @@ void LegalInfoScreen::build()
         {kSupportAgentGlyph, Texts::support.pick(arabic), content.page(u"support"_s), arabic, true},
     };
     for (const LegalSectionCard::Section &section : sections) {
-        auto *card = new LegalSectionCard(section, m_list);
+        auto *card = new LegalSectionCard(section, m_session, m_list);
         m_listLayout->addWidget(card);
         m_cards.append(card);
     }

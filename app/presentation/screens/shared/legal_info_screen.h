@@ -2,20 +2,23 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class BackHeader;
 class LegalSectionCard;
 class ProgressSpinner;
 class QVBoxLayout;
+class Session;
 
 // "/legal": the terms of use, the privacy policy and support as three expandable cards, from
-// the maker's published pages or the built-in ones, for anyone, signed in or not.
+// the maker's published pages or the built-in ones, for anyone, signed in or not (the feedback
+// form, signed in only, goes through `session`, none while signed out).
 class LegalInfoScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LegalInfoScreen(QWidget *parent = nullptr);
+    explicit LegalInfoScreen(Session *session, QWidget *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     BackHeader *header() const { return m_header; }
@@ -27,6 +30,7 @@ private:
     QCoro::Task<> loadContent();
     void build();
 
+    QPointer<Session> m_session;
     bool m_loading = true;
     BackHeader *m_header;
     ProgressSpinner *m_spinner;

@@ -76,8 +76,8 @@ QPushButton *contactLine(char16_t icon, const QString &text, const QUrl &url, QW
 
 } // namespace
 
-LegalSectionCard::LegalSectionCard(Section section, QWidget *parent)
-    : QWidget(parent), m_section(std::move(section))
+LegalSectionCard::LegalSectionCard(Section section, Session *session, QWidget *parent)
+    : QWidget(parent), m_section(std::move(section)), m_session(session)
 {
     setObjectName(u"legalSectionCard"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -216,7 +216,7 @@ QWidget *LegalSectionCard::contactRow(const QString &phone, const QString &email
 QWidget *LegalSectionCard::supportFeedback()
 {
     const AuthController *auth = kit::Registry::instance().find<AuthController>();
-    if (!auth || !auth->currentUser())
+    if (!m_session || !auth || !auth->currentUser())
         return nullptr;
     const UserModel &user = *auth->currentUser();
     auto *block = new QWidget(this);
@@ -228,6 +228,6 @@ QWidget *LegalSectionCard::supportFeedback()
     divider->setStyleSheet(u"color: %1;"_s.arg(AppTheme::outline().name()));
     layout->addWidget(divider);
     layout->addSpacing(8);
-    layout->addWidget(new FeedbackSection(user.id(), user.role(), block));
+    layout->addWidget(new FeedbackSection(*m_session, user.role(), block));
     return block;
 }

@@ -3,10 +3,12 @@
 #include "core/services/app_content_page.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
+class Session;
 
 // One section of the legal information screen: a white outlined card whose tile expands to the
 // page's body. The support section adds the contacts, the feedback form (signed in only) and the
@@ -24,7 +26,8 @@ public:
         bool support = false;
     };
 
-    explicit LegalSectionCard(Section section, QWidget *parent = nullptr);
+    // `session` is none while signed out.
+    LegalSectionCard(Section section, Session *session, QWidget *parent = nullptr);
 
     bool isExpanded() const;
     void setExpanded(bool expanded);
@@ -45,6 +48,7 @@ private:
     QWidget *supportFeedback();
 
     Section m_section;
+    QPointer<Session> m_session;
     QPushButton *m_tile;
     QLabel *m_chevron;
     QWidget *m_body;

@@ -20,6 +20,7 @@ constexpr int kBellBadge = 16;
 
 } // namespace
 
+// Until every caller passes the session.
 NotificationBell::NotificationBell(QWidget *parent) : NotificationBell(NotificationController::to(), parent) {}
 
 NotificationBell::NotificationBell(NotificationController *notifications, QWidget *parent)

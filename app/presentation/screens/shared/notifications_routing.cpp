@@ -3,12 +3,15 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "routes/app_pages.h"
 #include "routes/route_arguments.h"
 
 #include "kit/router.h"
 #include "kit/spawn.h"
+
+#include <QPointer>
 
 namespace notifications_routing {
 
@@ -31,18 +34,19 @@ UserRole currentRole()
     return auth && auth->currentUser() ? auth->currentUser()->role() : UserRole::Customer;
 }
 
-QCoro::Task<> open(NotificationModel notification)
+QCoro::Task<> open(Session &session, NotificationModel notification)
 {
-    if (NotificationController *controller = kit::Registry::instance().find<NotificationController>())
-        kit::spawn(controller->markRead(notification.id()), "notification read");
+    // Not held past a suspension: the session may end while a read is on its way.
+    const QPointer<Session> owner(&session);
+    kit::spawn(session.notifications()->markRead(notification.id()), "notification read");
     const UserRole role = currentRole();
 
     if (const std::optional<QString> orderId = notification.targetOrderId()) {
         std::optional<OrderModel> order;
         if (role == UserRole::Shop)
-            order = co_await ShopController::to()->findOrderById(*orderId);
+            order = co_await Session::of(owner).shop()->findOrderById(*orderId);
         else
-            order = co_await CustomerController::to()->findOrderById(*orderId);
+            order = co_await Session::of(owner).customer()->findOrderById(*orderId);
         if (order) {
             push(QStringLiteral("/order/details"), QVariant::fromValue(*order));
         } else {
@@ -57,7 +61,7 @@ QCoro::Task<> open(NotificationModel notification)
     if (role == UserRole::Shop && route == QLatin1String("/shop/clients") && !customerId.isEmpty()) {
         std::optional<ShopCustomerModel> client;
         try {
-            client = co_await ShopController::to()->findClient(customerId);
+            client = co_await Session::of(owner).shop()->findClient(customerId);
         } catch (...) {
             // Unreadable now: the clients' list opens instead.
         }

@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shared.h"
 #include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shared/notifications_card.h"
 #include "presentation/screens/shared/notifications_routing.h"
 #include "presentation/widgets/common/back_header.h"
@@ -57,8 +58,8 @@ QPushButton *menuEntry(const QString &name, const QString &text, QWidget *parent
 
 } // namespace
 
-NotificationsScreen::NotificationsScreen(QWidget *parent)
-    : QWidget(parent), m_controller(NotificationController::to())
+NotificationsScreen::NotificationsScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_controller(session.notifications())
 {
     setObjectName(QStringLiteral("NotificationsScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -129,8 +130,8 @@ QWidget *NotificationsScreen::buildList()
         const QString id = item.id();
         // Queued: the card goes away with the list change it starts.
         connect(
-            card, &NotificationCard::tapped, this, [item] { kit::spawn(_onTap(item), "notification tap"); },
-            Qt::QueuedConnection);
+            card, &NotificationCard::tapped, this,
+            [this, item] { kit::spawn(_onTap(m_session, item), "notification tap"); }, Qt::QueuedConnection);
         connect(
             card, &NotificationCard::swiped, this,
             [this, id] {
@@ -259,9 +260,9 @@ QCoro::Task<> NotificationsScreen::openMenu()
         kit::spawn(notifications->clearAll(), "notifications delete");
 }
 
-QCoro::Task<> NotificationsScreen::_onTap(NotificationModel notification)
+QCoro::Task<> NotificationsScreen::_onTap(QPointer<Session> session, NotificationModel notification)
 {
-    co_await notifications_routing::open(std::move(notification));
+    co_await notifications_routing::open(Session::of(session), std::move(notification));
 }
 
 QString NotificationsScreen::_timeAgo(const QDateTime &createdAt, const AppLocalizations &l)

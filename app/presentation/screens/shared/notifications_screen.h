@@ -14,6 +14,7 @@ class PullToRefresh;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
+class Session;
 namespace kit {
 class LazyList;
 }
@@ -25,7 +26,7 @@ class NotificationsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NotificationsScreen(QWidget *parent = nullptr);
+    explicit NotificationsScreen(Session &session, QWidget *parent = nullptr);
     ~NotificationsScreen() override;
 
     static constexpr char16_t bellIcon = 0xE7F5; // the outlined bell
@@ -45,7 +46,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    static QCoro::Task<> _onTap(NotificationModel notification);
+    static QCoro::Task<> _onTap(QPointer<Session> session, NotificationModel notification);
     // "الآن" / "À l'instant" under a minute (and for times ahead), then 5m, 3h, 2d.
     static QString _timeAgo(const QDateTime &createdAt, const AppLocalizations &l);
     // The icon glyph of a notification type; the bell for any type it does not know.
@@ -59,6 +60,7 @@ private:
     void retranslate();
 
     // Taken when the screen is built: the rows are built later, as they come into view.
+    QPointer<Session> m_session;
     QPointer<NotificationController> m_controller;
     BackHeader *m_header;
     QToolButton *m_menuButton;

@@ -12,6 +12,7 @@
 #include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/printing/receipt_service.h"
@@ -68,8 +69,8 @@ QToolButton *headerAction(char16_t glyph, const QString &tooltip, const char *na
 
 } // namespace
 
-OrderDetailsScreen::OrderDetailsScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_layout(new QVBoxLayout(this))
+OrderDetailsScreen::OrderDetailsScreen(Session &session, const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -81,6 +82,10 @@ OrderDetailsScreen::OrderDetailsScreen(const QVariant &argument, QWidget *parent
     const AuthController *auth = kit::Registry::instance().find<AuthController>();
     const std::optional<UserModel> user = auth ? auth->currentUser() : std::nullopt;
     m_shopSide = user && user->isShop();
+    if (m_shopSide)
+        m_shop = session.shop();
+    else
+        m_customer = session.customer();
     m_documentLanguage = user ? user->language() : InterfaceLanguage::code();
     if (m_documentLanguage.isEmpty())
         m_documentLanguage = QStringLiteral("ar");
@@ -93,9 +98,12 @@ OrderDetailsScreen::OrderDetailsScreen(const QVariant &argument, QWidget *parent
 QCoro::Task<> OrderDetailsScreen::readProof()
 {
     const kit::Guard self(this);
+    const QPointer<ShopController> shop = m_shop;
+    if (!shop)
+        co_return;
     std::optional<PaymentProofModel> proof;
     try {
-        proof = co_await ShopController::to()->orderProof(m_order->id());
+        proof = co_await shop->orderProof(m_order->id());
     } catch (...) {
         co_return; // what is shown stays
     }
@@ -187,8 +195,8 @@ void OrderDetailsScreen::build()
     column->addWidget(new OrderDetailsBarcode(CodeGen::refFromId(order.id())), 0, Qt::AlignHCenter);
     column->addWidget(OrderDetailsSections::lines(order, m_documentLanguage, text));
 
-    if (m_shopSide && !m_proofRead && !m_proof) {
-        for (const PaymentProofModel &candidate : ShopController::to()->pendingPayments()) {
+    if (m_shopSide && m_shop && !m_proofRead && !m_proof) {
+        for (const PaymentProofModel &candidate : m_shop->pendingPayments()) {
             if (candidate.orderId() == order.id()) {
                 m_proof = candidate;
                 break;
@@ -231,8 +239,9 @@ OrderDetailsCard *OrderDetailsScreen::buildParty()
                                                      AppTheme::ink()));
         names->addWidget(OrderDetailsSections::label(Bidi::ltr(order.customerPhone().value_or(QString())), 12,
                                                      400, AppTheme::inkFaint()));
-        if (order.isCompleted())
-            names->addWidget(new RatingStars(QStringLiteral("order"), order.id(), 14), 0, Qt::AlignLeading);
+        if (order.isCompleted() && m_session)
+            names->addWidget(new RatingStars(*m_session, QStringLiteral("order"), order.id(), 14), 0,
+                             Qt::AlignLeading);
         tappable = true;
     } else if (m_shopSide) {
         auto *avatar = OrderDetailsSections::icon(kPerson, 28, AppTheme::inkFaint());
@@ -243,8 +252,8 @@ OrderDetailsCard *OrderDetailsScreen::buildParty()
         row->addWidget(avatar);
         names->addWidget(OrderDetailsSections::label(
             order.displayCustomerName().value_or(Texts::anonymous(text)), 15, 700, AppTheme::ink()));
-        if (const ShopController *shop = ShopController::to(); shop && order.offlineCustomerId()) {
-            for (const OfflineCustomerModel &customer : shop->offlineCustomers()) {
+        if (m_shop && order.offlineCustomerId()) {
+            for (const OfflineCustomerModel &customer : m_shop->offlineCustomers()) {
                 if (customer.id() == *order.offlineCustomerId())
                     tappable = true;
             }
@@ -305,13 +314,16 @@ QStringList OrderDetailsScreen::texts() const
 QCoro::Task<> OrderDetailsScreen::_rate()
 {
     const AppLocalizations &text = l10n();
-    co_await openRatingDialog(this, m_order->id(), Texts::rateOrder(text), QStringLiteral("order"));
+    if (!m_session)
+        co_return;
+    co_await openRatingDialog(*m_session, this, m_order->id(), Texts::rateOrder(text),
+                              QStringLiteral("order"));
 }
 
 QCoro::Task<> OrderDetailsScreen::_print()
 {
     const OrderModel order = *m_order;
-    const std::optional<ShopModel> shop = ShopController::to()->shop();
+    const std::optional<ShopModel> shop = m_shop ? m_shop->shop() : std::nullopt;
     ReceiptService::Parties parties;
     parties.storePhone = m_userPhone;
     parties.customerName = order.customerName();
@@ -348,14 +360,15 @@ QCoro::Task<> OrderDetailsScreen::_confirmReturn()
     const QVariant answer = co_await kit::Overlay::instance().dialog(card);
     if (!self)
         co_return;
-    if (!answer.toBool()) {
+    const QPointer<ShopController> shop = m_shop;
+    if (!answer.toBool() || !shop) {
         m_returning = false;
         co_return;
     }
     if (m_return)
         m_return->setEnabled(false);
     try {
-        co_await ShopController::to()->returnOfflineOrder(m_order->id());
+        co_await shop->returnOfflineOrder(m_order->id());
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
         if (self) {
@@ -377,9 +390,12 @@ QCoro::Task<> OrderDetailsScreen::_confirmReturn()
 QCoro::Task<> OrderDetailsScreen::openClient(QString customerId)
 {
     const kit::Guard self(this);
+    const QPointer<ShopController> shop = m_shop;
+    if (!shop)
+        co_return;
     std::optional<ShopCustomerModel> client;
     try {
-        client = co_await ShopController::to()->findClient(customerId);
+        client = co_await shop->findClient(customerId);
     } catch (...) {
         if (self)
             AppSnackbar::error(friendlyError(std::current_exception()));
@@ -397,9 +413,9 @@ void OrderDetailsScreen::_openParty()
     if (m_shopSide && !order.customerId().isEmpty()) {
         kit::spawn(openClient(order.customerId()), "client page");
     } else if (m_shopSide) {
-        if (!order.offlineCustomerId())
+        if (!order.offlineCustomerId() || !m_shop)
             return;
-        for (const OfflineCustomerModel &customer : ShopController::to()->offlineCustomers()) {
+        for (const OfflineCustomerModel &customer : m_shop->offlineCustomers()) {
             if (customer.id() == *order.offlineCustomerId()) {
                 kit::navigate(router.toNamed(QStringLiteral("/shop/clients/offline-detail"),
                                              QVariant::fromValue(customer)),
@@ -407,8 +423,8 @@ void OrderDetailsScreen::_openParty()
                 return;
             }
         }
-    } else if (!order.shopId().isEmpty()) {
-        CustomerController *customer = CustomerController::to();
+    } else if (!order.shopId().isEmpty() && m_customer) {
+        CustomerController *customer = m_customer;
         for (const ShopModel &shop : customer->myShops()) {
             if (shop.id() == order.shopId()) {
                 // Neither is awaited: the catalogue shows the list when the load lands.

@@ -14,7 +14,10 @@
 
 #include <optional>
 
+class CustomerController;
 class QVBoxLayout;
+class Session;
+class ShopController;
 
 // One order, or one sale recorded in the shop, for either role: its progress, lines, payment,
 // the other party and a cancellation's reason. The customer rates a completed order and jumps to
@@ -25,7 +28,7 @@ class OrderDetailsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit OrderDetailsScreen(const QVariant &argument, QWidget *parent = nullptr);
+    OrderDetailsScreen(Session &session, const QVariant &argument, QWidget *parent = nullptr);
     ~OrderDetailsScreen() override;
 
     bool isShopSide() const { return m_shopSide; }
@@ -59,6 +62,10 @@ private:
     // Reads the proof sent for the order and shows it in the payment card when it differs.
     QCoro::Task<> readProof();
 
+    // The rating and the role's controller (the shop's on its side, the customer's on the other).
+    QPointer<Session> m_session;
+    QPointer<ShopController> m_shop;
+    QPointer<CustomerController> m_customer;
     std::optional<OrderModel> m_order;
     bool m_shopSide = false;
     QString m_documentLanguage;

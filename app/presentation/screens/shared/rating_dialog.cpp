@@ -26,30 +26,46 @@ constexpr char16_t kStar = 0xE838;
 constexpr char16_t kStarBorder = 0xE83A;
 constexpr int kChooserStar = 34;
 
-} // namespace
-
-QCoro::Task<> openRatingDialog(QWidget *context, QString id, QString title, QString type,
-                               std::function<void()> onDone)
+QCoro::Task<> ratingDialog(QPointer<Session> session, QWidget *context, QString id, QString title,
+                           QString type, std::function<void()> onDone)
 {
     const QPointer<QWidget> view(context);
     const bool arabic = InterfaceLanguage::isArabic();
     RatingSummary rating;
     try {
-        rating = co_await Session::signedIn().rating(type, id);
+        rating = co_await Session::of(session).rating(type, id);
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
         co_return;
     }
-    if (!view)
+    if (!view || !session)
         co_return;
-    auto *dialog = new RatingDialog(title, type, id, rating, arabic, std::move(onDone));
+    auto *dialog = new RatingDialog(*session, title, type, id, rating, arabic, std::move(onDone));
     co_await kit::Overlay::instance().dialog(dialog);
 }
 
-RatingDialog::RatingDialog(const QString &title, QString type, QString id, Summary summary, bool arabic,
-                           std::function<void()> onDone, QWidget *parent)
-    : DialogCard(title, parent), m_type(std::move(type)), m_id(std::move(id)), m_arabic(arabic),
-      m_onDone(std::move(onDone)), m_average(new StarRow(summary.average.toDouble(), 20, summary.count, true))
+} // namespace
+
+QCoro::Task<> openRatingDialog(Session &session, QWidget *context, QString id, QString title, QString type,
+                               std::function<void()> onDone)
+{
+    return ratingDialog(&session, context, std::move(id), std::move(title), std::move(type),
+                        std::move(onDone));
+}
+
+// Until every caller passes the session.
+QCoro::Task<> openRatingDialog(QWidget *context, QString id, QString title, QString type,
+                               std::function<void()> onDone)
+{
+    return ratingDialog(Session::current(), context, std::move(id), std::move(title), std::move(type),
+                        std::move(onDone));
+}
+
+RatingDialog::RatingDialog(Session &session, const QString &title, QString type, QString id, Summary summary,
+                           bool arabic, std::function<void()> onDone, QWidget *parent)
+    : DialogCard(title, parent), m_session(&session), m_type(std::move(type)), m_id(std::move(id)),
+      m_arabic(arabic), m_onDone(std::move(onDone)),
+      m_average(new StarRow(summary.average.toDouble(), 20, summary.count, true))
 {
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -127,14 +143,15 @@ void RatingDialog::_send()
         return;
     setSending(true);
     // The send outlives the dialog: closing it meanwhile does not cancel the rating.
-    kit::spawn(sendRating(kit::Guard(this), m_type, m_id, m_chosen, m_arabic, m_onDone), "rating");
+    kit::spawn(sendRating(m_session, kit::Guard(this), m_type, m_id, m_chosen, m_arabic, m_onDone), "rating");
 }
 
-QCoro::Task<> RatingDialog::sendRating(kit::Guard<RatingDialog> dialog, QString type, QString id, int stars,
-                                       bool arabic, std::function<void()> onDone)
+QCoro::Task<> RatingDialog::sendRating(QPointer<Session> session, kit::Guard<RatingDialog> dialog,
+                                       QString type, QString id, int stars, bool arabic,
+                                       std::function<void()> onDone)
 {
     try {
-        co_await Session::signedIn().rate(type, id, stars);
+        co_await Session::of(session).rate(type, id, stars);
     } catch (const std::exception &error) {
         if (dialog)
             dialog->setSending(false);

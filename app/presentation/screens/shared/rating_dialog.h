@@ -14,11 +14,15 @@
 
 class QPushButton;
 class QToolButton;
+class Session;
 class StarRow;
 
 // Loads the rating of one thing, then shows its average and either the user's own final rating
 // or a five-star chooser that sends the chosen stars once. Completes when the dialog has closed,
 // or at once when the rating cannot be loaded (the mapped error shows in a message bar).
+QCoro::Task<> openRatingDialog(Session &session, QWidget *context, QString id, QString title, QString type,
+                               std::function<void()> onDone = {});
+// Until every caller passes the session.
 QCoro::Task<> openRatingDialog(QWidget *context, QString id, QString title, QString type,
                                std::function<void()> onDone = {});
 
@@ -29,8 +33,8 @@ class RatingDialog : public DialogCard
 public:
     using Summary = RatingSummary;
 
-    RatingDialog(const QString &title, QString type, QString id, Summary summary, bool arabic,
-                 std::function<void()> onDone, QWidget *parent = nullptr);
+    RatingDialog(Session &session, const QString &title, QString type, QString id, Summary summary,
+                 bool arabic, std::function<void()> onDone, QWidget *parent = nullptr);
 
     int chosen() const { return m_chosen; }
     bool isSending() const { return m_sending; }
@@ -45,11 +49,12 @@ public:
 private:
     void _send();
 
-    static QCoro::Task<> sendRating(kit::Guard<RatingDialog> dialog, QString type, QString id, int stars,
-                                    bool arabic, std::function<void()> onDone);
+    static QCoro::Task<> sendRating(QPointer<Session> session, kit::Guard<RatingDialog> dialog, QString type,
+                                    QString id, int stars, bool arabic, std::function<void()> onDone);
     void setSending(bool sending);
     void refreshStars();
 
+    QPointer<Session> m_session;
     QString m_type;
     QString m_id;
     bool m_arabic;

@@ -21,9 +21,21 @@ constexpr char16_t kEditOutline = 0xE3C9; // edit (the icon font has no outlined
 
 } // namespace
 
+RatingStars::RatingStars(Session &session, QString type, QString targetId, double size,
+                         std::optional<QString> editTitle, QWidget *parent)
+    : RatingStars(&session, std::move(type), std::move(targetId), size, std::move(editTitle), parent)
+{}
+
+// Until every caller passes the session.
 RatingStars::RatingStars(QString type, QString targetId, double size, std::optional<QString> editTitle,
                          QWidget *parent)
-    : TapSurface(parent), m_type(std::move(type)), m_targetId(std::move(targetId)),
+    : RatingStars(Session::current(), std::move(type), std::move(targetId), size, std::move(editTitle),
+                  parent)
+{}
+
+RatingStars::RatingStars(Session *session, QString type, QString targetId, double size,
+                         std::optional<QString> editTitle, QWidget *parent)
+    : TapSurface(parent), m_session(session), m_type(std::move(type)), m_targetId(std::move(targetId)),
       m_editTitle(std::move(editTitle)), m_row(new StarRow(0, size, 0, true))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -46,11 +58,12 @@ RatingStars::RatingStars(QString type, QString targetId, double size, std::optio
 QCoro::Task<> RatingStars::load()
 {
     const kit::Guard self(this);
+    const QPointer<Session> session = m_session;
     const QString type = m_type;
     const QString id = m_targetId;
     RatingSummary summary;
     try {
-        summary = co_await Session::signedIn().rating(type, id);
+        summary = co_await Session::of(session).rating(type, id);
     } catch (const std::exception &) {
         co_return; // the shown values stay as they were
     }
@@ -65,7 +78,10 @@ QCoro::Task<> RatingStars::_openDialog()
     if (!m_editTitle)
         co_return;
     const kit::Guard self(this);
-    co_await openRatingDialog(this, m_targetId, *m_editTitle, m_type, [self] {
+    Session *session = m_session;
+    if (!session)
+        co_return;
+    co_await openRatingDialog(*session, this, m_targetId, *m_editTitle, m_type, [self] {
         if (self)
             kit::spawn(self->load(), "rating stars");
     });

@@ -3,10 +3,12 @@
 #include "presentation/widgets/common/tap_surface.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 
+class Session;
 class StarRow;
 
 // The average rating of one thing ("order", "shop" or "customer"), loaded on creation. With a
@@ -15,6 +17,9 @@ class RatingStars : public TapSurface
 {
     Q_OBJECT
 public:
+    RatingStars(Session &session, QString type, QString targetId, double size,
+                std::optional<QString> editTitle = std::nullopt, QWidget *parent = nullptr);
+    // Until every caller passes the session.
     RatingStars(QString type, QString targetId, double size, std::optional<QString> editTitle = std::nullopt,
                 QWidget *parent = nullptr);
 
@@ -24,8 +29,11 @@ public:
     QCoro::Task<> load();
 
 private:
+    RatingStars(Session *session, QString type, QString targetId, double size,
+                std::optional<QString> editTitle, QWidget *parent);
     QCoro::Task<> _openDialog();
 
+    QPointer<Session> m_session;
     QString m_type;
     QString m_targetId;
     std::optional<QString> m_editTitle;

@@ -32,9 +32,9 @@ QString text(const Text &entry)
 
 } // namespace
 
-ReportSheet::ReportSheet(QList<ReportReason> reasons, QString context, std::optional<QString> targetUserId,
-                         Options options, QWidget *parent)
-    : QWidget(parent), m_reasonList(std::move(reasons)), m_context(std::move(context)),
+ReportSheet::ReportSheet(Session *session, QList<ReportReason> reasons, QString context,
+                         std::optional<QString> targetUserId, Options options, QWidget *parent)
+    : QWidget(parent), m_session(session), m_reasonList(std::move(reasons)), m_context(std::move(context)),
       m_targetUserId(std::move(targetUserId)), m_options(std::move(options))
 {
     setObjectName(u"reportSheet"_s);
@@ -85,11 +85,23 @@ ReportSheet::ReportSheet(QList<ReportReason> reasons, QString context, std::opti
     layout->addWidget(m_send);
 }
 
+QCoro::Task<> ReportSheet::show(Session &session, QList<ReportReason> reasons, QString context,
+                                std::optional<QString> targetUserId, Options options)
+{
+    return showSheet(new ReportSheet(&session, std::move(reasons), std::move(context),
+                                     std::move(targetUserId), std::move(options)));
+}
+
+// Until every caller passes the session.
 QCoro::Task<> ReportSheet::show(QList<ReportReason> reasons, QString context,
                                 std::optional<QString> targetUserId, Options options)
 {
-    auto *sheet =
-        new ReportSheet(std::move(reasons), std::move(context), std::move(targetUserId), std::move(options));
+    return showSheet(new ReportSheet(Session::current(), std::move(reasons), std::move(context),
+                                     std::move(targetUserId), std::move(options)));
+}
+
+QCoro::Task<> ReportSheet::showSheet(ReportSheet *sheet)
+{
     co_await kit::Overlay::instance().bottomSheet(sheet);
 }
 
@@ -141,9 +153,10 @@ QCoro::Task<> ReportSheet::send()
 
     m_sending = true;
     m_send->setEnabled(false);
+    const QPointer<Session> session = m_session;
     bool sent = false;
     try {
-        co_await Session::signedIn().report(report);
+        co_await Session::of(session).report(report);
         sent = true;
     } catch (const std::exception &) {
         // The refusal itself is not shown.

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 class AppButton;
 class KvTextField;
 class QComboBox;
+class Session;
 
 // A reason offered by a report: the key is sent, the label shown.
 struct ReportReason
@@ -40,6 +42,9 @@ public:
     };
 
     // `reasons` holds at least one reason; the first is chosen. Completes when the sheet closes.
+    static QCoro::Task<> show(Session &session, QList<ReportReason> reasons, QString context,
+                              std::optional<QString> targetUserId = std::nullopt, Options options = {});
+    // Until every caller passes the session.
     static QCoro::Task<> show(QList<ReportReason> reasons, QString context,
                               std::optional<QString> targetUserId = std::nullopt, Options options = {});
 
@@ -55,10 +60,12 @@ public:
     static constexpr int maxDetails = 1000;
 
 private:
-    ReportSheet(QList<ReportReason> reasons, QString context, std::optional<QString> targetUserId,
-                Options options, QWidget *parent = nullptr);
+    ReportSheet(Session *session, QList<ReportReason> reasons, QString context,
+                std::optional<QString> targetUserId, Options options, QWidget *parent = nullptr);
+    static QCoro::Task<> showSheet(ReportSheet *sheet);
     QCoro::Task<> send();
 
+    QPointer<Session> m_session;
     QList<ReportReason> m_reasonList;
     QString m_context;
     std::optional<QString> m_targetUserId;

@@ -49,10 +49,9 @@ QWidget *makeReadOnlyNotice()
 
 } // namespace
 
-ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
+ShopChatScreen::ShopChatScreen(Session &session, const QVariant &argument, QWidget *parent)
     : ChatScreen({QStringLiteral("ShopChatScreen"), QStringLiteral("chatFlag"), QSize(40, 40)}, parent),
-      m_controller(ShopController::to()),
-      m_shopId(Session::current() ? Session::current()->userId() : QString())
+      m_controller(session.shop()), m_shopId(session.userId())
 {
     const ShopChatArgs args = argument.value<ShopChatArgs>();
     m_customerId = args.customerId;
@@ -69,12 +68,18 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
     options.estimatedRowHeight = 64;
     options.bubble = [this](const MessageModel &message, bool own) { return buildBubble(message, own); };
     options.reportDialog = [](bool arabic) { return new ShopChatReportDialog(arabic); };
-    build(std::move(options));
+    build(session, std::move(options));
 
     m_controller->clients.subscribe(this, [this] { followClients(); });
     m_controller->want(ShopList::Clients);
     followClients();
     parts()->start(!m_customerId.isEmpty());
+}
+
+// While this side's bubbles can still be built.
+ShopChatScreen::~ShopChatScreen()
+{
+    closeView();
 }
 
 void ShopChatScreen::followClients()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+class Session;
 class ShopController;
 
 // "/shop/messages/chat" {"customer_id", "customer_name"}: the conversation of the last 24 hours
@@ -16,7 +17,8 @@ class ShopChatScreen : public ChatScreen
 {
     Q_OBJECT
 public:
-    explicit ShopChatScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    explicit ShopChatScreen(Session &session, const QVariant &argument = {}, QWidget *parent = nullptr);
+    ~ShopChatScreen() override;
 
     QString customerId() const { return m_customerId; }
 
