@@ -36,7 +36,7 @@ protected:
     LegalInfoScreen *open()
     {
         // Signed out, the route table gives it no session.
-        auto *screen = new LegalInfoScreen(auth->session());
+        auto *screen = new LegalInfoScreen(auth ? auth->session() : nullptr);
         show(screen);
         EXPECT_TRUE(screen->isLoading());
         EXPECT_TRUE(waitFor([screen] { return !screen->isLoading(); }));
