@@ -45,13 +45,13 @@ QList<kit::RoutePage> standInPages()
         standIn(QStringLiteral("/auth/banned")),
         standIn(QStringLiteral("/shop/dashboard"),
                 [] {
-                    if (Session *session = Session::current())
+                    if (Session *session = kit::Registry::instance().find<AuthController>()->session())
                         session->shop();
                 }),
         standIn(QStringLiteral("/shop/orders")),
         standIn(QStringLiteral("/customer/home"),
                 [] {
-                    if (Session *session = Session::current())
+                    if (Session *session = kit::Registry::instance().find<AuthController>()->session())
                         session->customer();
                 }),
     };

@@ -33,15 +33,15 @@ TEST_F(AuthControllerTest, EachSignedInUserHasANewSessionAndNothingOfTheLast)
     const TestUser shopUser = accountOf(QStringLiteral("shop"), QStringLiteral("first_shop"));
     const TestUser customerUser = accountOf(QStringLiteral("customer"), QStringLiteral("second_customer"));
     const TestUser otherCustomer = accountOf(QStringLiteral("customer"), QStringLiteral("third_customer"));
-    EXPECT_FALSE(Session::current());
+    EXPECT_FALSE(controller->session());
 
     // A shop: its session, its controller with the shop it loaded, a draft.
     signIn(shopUser);
     ASSERT_EQ(route(), QStringLiteral("/shop/dashboard"));
-    QPointer<Session> shopSession = Session::current();
+    QPointer<Session> shopSession = controller->session();
     ASSERT_TRUE(shopSession);
     EXPECT_EQ(shopSession->userId(), shopUser.id);
-    QPointer<ShopController> shop = ShopController::to();
+    QPointer<ShopController> shop = registry.find<ShopController>();
     ASSERT_TRUE(shop);
     EXPECT_EQ(shop.data(), shopSession->shop());
     ASSERT_TRUE(waitFor([&] { return shop && shop->shop() && shop->shop()->id() == shopUser.id; }));
@@ -50,21 +50,21 @@ TEST_F(AuthControllerTest, EachSignedInUserHasANewSessionAndNothingOfTheLast)
     // Signed out: no session, no controller, and both go.
     await(controller->logout());
     expectSignedOut();
-    EXPECT_FALSE(Session::current());
-    EXPECT_FALSE(ShopController::to());
-    EXPECT_FALSE(CustomerController::to());
+    EXPECT_FALSE(controller->session());
+    EXPECT_FALSE(registry.find<ShopController>());
+    EXPECT_FALSE(registry.find<CustomerController>());
     ASSERT_TRUE(waitFor([&] { return !shopSession && !shop; }));
 
     // A customer on the same desk: a new session, empty, and none of the shop's state.
     signIn(customerUser);
     ASSERT_EQ(route(), QStringLiteral("/customer/home"));
-    QPointer<Session> customerSession = Session::current();
+    QPointer<Session> customerSession = controller->session();
     ASSERT_TRUE(customerSession);
     EXPECT_EQ(customerSession->userId(), customerUser.id);
     EXPECT_TRUE(customerSession->drafts().isEmpty());
     EXPECT_EQ(customerSession->drafts().text(shopUser.id, kOtherId), QString());
     EXPECT_FALSE(registry.isRegistered<ShopController>());
-    QPointer<CustomerController> customer = CustomerController::to();
+    QPointer<CustomerController> customer = registry.find<CustomerController>();
     ASSERT_TRUE(customer);
     EXPECT_EQ(customer.data(), customerSession->customer());
     customer->keepReceiptGiven(kOtherId,
@@ -76,11 +76,11 @@ TEST_F(AuthControllerTest, EachSignedInUserHasANewSessionAndNothingOfTheLast)
     // receipts and its drafts.
     signIn(otherCustomer);
     ASSERT_TRUE(waitFor([&] { return !customerSession && !customer; }));
-    Session *next = Session::current();
+    Session *next = controller->session();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->userId(), otherCustomer.id);
     EXPECT_TRUE(next->drafts().isEmpty());
-    CustomerController *nextCustomer = CustomerController::to();
+    CustomerController *nextCustomer = registry.find<CustomerController>();
     ASSERT_TRUE(nextCustomer);
     EXPECT_FALSE(nextCustomer->receiptGiven(kOtherId));
     EXPECT_EQ(nextCustomer, next->customer());
@@ -105,7 +105,7 @@ TEST_F(AuthControllerTest, EachAccountCountsItsBadgesFromItsOwnLastVisit)
         openOnly(QStringLiteral("/shop/orders"));
         if (!waitFor([this] { return route() == QStringLiteral("/shop/orders"); }))
             return;
-        ShopBottomNav bar(window.get());
+        ShopBottomNav bar(*controller->session(), window.get());
         bar.show();
         QTest::qWait(20);
     };
@@ -135,7 +135,7 @@ TEST_F(AuthControllerTest, EachAccountCountsItsBadgesFromItsOwnLastVisit)
     // Back to the second shop: its three orders are newer than its own last visit.
     signIn(second);
     ASSERT_EQ(route(), QStringLiteral("/shop/dashboard"));
-    ShopBottomNav bar(window.get());
+    ShopBottomNav bar(*controller->session(), window.get());
     bar.show();
     EXPECT_TRUE(waitFor([&] { return bar.badgeText(1) == QStringLiteral("3"); }, 8000))
         << "badge: \"" << bar.badgeText(1).toStdString() << '"';

@@ -12,6 +12,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/controllers/session/session.h"
 
 #include "data/backend/supabase_service.h"
 
@@ -107,7 +108,7 @@ protected:
         // channel opened below, as changes it missed.
         EXPECT_TRUE(testsupport::waitFor(
             [&] { return b.sql(QStringLiteral("SELECT 1 AS x FROM realtime.changes")).isEmpty(); }, 5000));
-        NotificationController *c = NotificationController::to();
+        NotificationController *c = Session::of(auth->session()).notifications();
         EXPECT_TRUE(testsupport::waitFor([&] { return !c->loading() && joined(c); }, 5000));
         servicetest::settle(client.get());
         return c;
@@ -273,8 +274,8 @@ TEST_F(NotificationControllerTest, SecurityNoticeChecksTheSession)
         SCOPED_TRACE(o.what);
         sent.clear();
         b.sql(QString::fromLatin1(o.sql), {customer.id});
-        ASSERT_TRUE(
-            testsupport::waitFor([&] { return count(QStringLiteral("GET /rest/v1/notifications")) >= 1; }, 5000));
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return count(QStringLiteral("GET /rest/v1/notifications")) >= 1; }, 5000));
         QTest::qWait(200);
         EXPECT_EQ(count(QStringLiteral("POST /auth/v1/token")), 0) << "no session check";
         EXPECT_EQ(router.currentRoute(), QStringLiteral("/customer/home"));
@@ -283,7 +284,8 @@ TEST_F(NotificationControllerTest, SecurityNoticeChecksTheSession)
     // A good session: refreshed, nothing else.
     sent.clear();
     insert(QStringLiteral("security"), QStringLiteral(R"({"action":"session_check"})"));
-    ASSERT_TRUE(testsupport::waitFor([&] { return count(QStringLiteral("POST /auth/v1/token")) == 1; }, 5000));
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return count(QStringLiteral("POST /auth/v1/token")) == 1; }, 5000));
     QTest::qWait(200);
     EXPECT_TRUE(client->auth().currentSession());
     EXPECT_EQ(router.currentRoute(), QStringLiteral("/customer/home"));
@@ -293,8 +295,8 @@ TEST_F(NotificationControllerTest, SecurityNoticeChecksTheSession)
     ASSERT_TRUE(testsupport::waitFor([&] { return joined(c); }, 5000));
     b.sql(QStringLiteral("UPDATE auth.sessions SET revoked_at = now() WHERE user_id = $1"), {customer.id});
     insert(QStringLiteral("security"), QStringLiteral(R"({"action":"session_check"})"));
-    ASSERT_TRUE(
-        testsupport::waitFor([&] { return router.currentRoute() == QStringLiteral("/auth/username"); }, 5000));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return router.currentRoute() == QStringLiteral("/auth/username"); }, 5000));
     EXPECT_FALSE(client->auth().currentSession());
     EXPECT_FALSE(registry.isRegistered<NotificationController>()) << "closed with its route";
 }
@@ -329,7 +331,7 @@ TEST_F(NotificationControllerTest, LogoutClosesItAndTheNextUseIsFresh)
     await(client->auth().setSession(shop.refreshToken));
     b.sql(QStringLiteral("INSERT INTO public.notifications (user_id, title) VALUES ($1, 'for the shop')"),
           {shop.id});
-    NotificationController *next = NotificationController::to();
+    NotificationController *next = Session::of(auth->session()).notifications();
     ASSERT_TRUE(testsupport::waitFor([&] { return next->items().size() == 1; }, 5000));
     EXPECT_EQ(next->items().first().title(), QStringLiteral("for the shop"));
 }

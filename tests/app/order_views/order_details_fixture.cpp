@@ -183,8 +183,8 @@ OrderModel OrderDetailsTest::orderAs(const QString &orderId)
 {
     const bool shop = auth->currentUser() && auth->currentUser()->isShop();
     const std::optional<OrderModel> order =
-        shop ? servicetest::await(ShopController::to()->findOrderById(orderId))
-             : servicetest::await(CustomerController::to()->findOrderById(orderId));
+        shop ? servicetest::await(session().shop()->findOrderById(orderId))
+             : servicetest::await(session().customer()->findOrderById(orderId));
     if (!order)
         throw std::runtime_error("the demo order " + orderId.toStdString() + " cannot be read");
     return *order;

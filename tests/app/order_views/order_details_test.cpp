@@ -7,6 +7,7 @@
 #include "core/utils/bidi.h"
 #include "core/utils/code_gen.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/printing/receipt_service.h"
@@ -264,7 +265,7 @@ TEST_F(OrderDetailsTest, WithoutTheProfileShowsTheCustomerLayoutInTheLocaleLangu
 TEST_F(OrderDetailsTest, TheCustomersShopCardOpensTheCatalogueOfThatShop)
 {
     signIn(QStringLiteral("customer"));
-    CustomerController *customer = CustomerController::to();
+    CustomerController *customer = session().customer();
     ASSERT_TRUE(waitFor([&] { return !customer->myShops().isEmpty(); }));
     const QString orderId = one("select o.id::text from orders o join users u on u.id = o.customer_id "
                                 "where u.username = 'demo_customer' and o.status = 'completed' "
@@ -322,8 +323,9 @@ TEST_F(OrderDetailsTest, TheProofsReceiptShowsThePictureOrTheBrokenSign)
         auto *broken = receipt->findChild<ImageStateView *>(QStringLiteral("imageBroken"));
         EXPECT_EQ(broken && broken->isVisible(), !present);
         EXPECT_EQ(receipt->height(), 150);
-        saveShot(window.get(),
-                 QStringLiteral("order_details_receipt_%1").arg(QLatin1String(present ? "stored" : "missing")));
+        saveShot(
+            window.get(),
+            QStringLiteral("order_details_receipt_%1").arg(QLatin1String(present ? "stored" : "missing")));
         router.back();
         settle();
         flushDeletes(); // the closed screen and its picture go before the next one opens

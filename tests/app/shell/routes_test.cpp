@@ -27,6 +27,7 @@
 
 #include <QSet>
 #include <QTest>
+#include <memory>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -201,7 +202,8 @@ TEST(RouteArguments, ReadFromANotificationsDataOnlyWithTheirTypes)
     EXPECT_EQ(JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}}), std::nullopt);
     EXPECT_EQ(JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}, {"preview", "Souk"}}), std::nullopt);
     // A preview that is not one: no shop id, or a field of another type.
-    EXPECT_EQ(JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}, {"preview", QJsonObject{{"shop_name", "Souk"}}}}),
+    EXPECT_EQ(JoinPreviewArgs::fromData(
+                  {{"code", "KV-AAAA-1111"}, {"preview", QJsonObject{{"shop_name", "Souk"}}}}),
               std::nullopt);
     EXPECT_EQ(JoinPreviewArgs::fromData(
                   {{"code", "KV-AAAA-1111"}, {"preview", QJsonObject{{"id", "s-1"}, {"is_open", "yes"}}}}),
@@ -361,7 +363,6 @@ TEST_F(RouteBindingTest, TheDashboardRegistersAPermanentShopController)
     open(QStringLiteral("/shop/dashboard"));
     ShopController *shop = registry.find<ShopController>();
     ASSERT_NE(shop, nullptr);
-    EXPECT_EQ(ShopController::to(), shop);
     // It stays when its route closes, and a later visit keeps it.
     open(QStringLiteral("/legal"));
     EXPECT_EQ(registry.find<ShopController>(), shop);
@@ -369,7 +370,7 @@ TEST_F(RouteBindingTest, TheDashboardRegistersAPermanentShopController)
     EXPECT_EQ(registry.find<ShopController>(), shop);
     EXPECT_FALSE(registry.remove<ShopController>()) << "permanent: only a forced removal";
     // The session's: it ends with it.
-    Session *session = Session::current();
+    Session *session = auth->session();
     ASSERT_TRUE(session);
     EXPECT_EQ(session->shop(), shop);
 }
@@ -394,7 +395,7 @@ TEST_F(RouteBindingTest, ShopsThenHomeShareOneCustomerController)
     ASSERT_NE(customer, nullptr);
     open(QStringLiteral("/customer/home"));
     EXPECT_EQ(registry.find<CustomerController>(), customer);
-    EXPECT_EQ(CustomerController::to(), customer);
+    EXPECT_EQ(auth->session()->customer(), customer);
 }
 
 TEST_F(RouteBindingTest, TheUsernameRouteKeepsTheRegisteredAccountController)
@@ -407,28 +408,43 @@ TEST_F(RouteBindingTest, TheUsernameRouteKeepsTheRegisteredAccountController)
     EXPECT_EQ(registry.find<AuthController>(), auth) << "the route's closing leaves it";
 }
 
-TEST_F(RouteBindingTest, AToAccessorGivesTheSessionsAndNoneWithoutOne)
+TEST_F(RouteBindingTest, TheSessionMakesItsControllersOnFirstNeedAndThereIsNoneSignedOut)
 {
-    // Signed out: none, and nothing is made on the process's client.
-    EXPECT_EQ(ShopController::to(), nullptr);
-    EXPECT_EQ(CustomerController::to(), nullptr);
-    EXPECT_EQ(NotificationController::to(), nullptr);
+    // Signed out: no session, and nothing is made on the process's client.
+    EXPECT_EQ(auth->session(), nullptr);
     EXPECT_EQ(registry.find<ShopController>(), nullptr);
     EXPECT_EQ(registry.find<CustomerController>(), nullptr);
+    EXPECT_EQ(registry.find<NotificationController>(), nullptr);
 
     signIn();
+    Session *session = auth->session();
+    ASSERT_NE(session, nullptr);
     EXPECT_EQ(registry.find<ShopController>(), nullptr);
-    ShopController *shop = ShopController::to();
+    ShopController *shop = session->shop();
     ASSERT_NE(shop, nullptr);
     EXPECT_EQ(registry.find<ShopController>(), shop);
+    EXPECT_EQ(session->shop(), shop);
     EXPECT_TRUE(shop->orders().isEmpty());
     EXPECT_FALSE(shop->shop().has_value());
-    CustomerController *customer = CustomerController::to();
+    CustomerController *customer = session->customer();
     ASSERT_NE(customer, nullptr);
-    EXPECT_EQ(CustomerController::to(), customer);
+    EXPECT_EQ(session->customer(), customer);
     EXPECT_TRUE(customer->myShops().isEmpty());
-    EXPECT_EQ(Session::current()->shop(), shop);
-    EXPECT_EQ(Session::current()->customer(), customer);
+}
+
+// A role's screen opened while nobody is signed in is built with no session: it shows nothing and
+// closes itself rather than reaching for another user's state.
+TEST_F(RouteBindingTest, AScreenThatNeedsTheSessionOpenedWithoutOneShowsNothing)
+{
+    auth->currentUser = user(true);
+    for (const char *name : {"/shop/clients", "/customer/home", "/notifications"}) {
+        const AppRoute *route = AppPages::route(QString::fromLatin1(name));
+        ASSERT_TRUE(route && route->builder) << name;
+        const std::unique_ptr<QWidget> screen(route->builder(QVariant()));
+        EXPECT_NE(qobject_cast<MissingArgumentView *>(screen.get()), nullptr) << name;
+    }
+    EXPECT_EQ(registry.find<ShopController>(), nullptr);
+    EXPECT_EQ(registry.find<CustomerController>(), nullptr);
 }
 
 TEST_F(RouteBindingTest, AModelScreenGivenAnythingElseShowsNothingAndCloses)

@@ -202,7 +202,7 @@ TEST_F(OrdersScreenTest, OverdueCardReadsTimeElapsed)
     ASSERT_TRUE(waitFor([this] { return controller->orders().size() == 1; }));
     // The card built at once, before any tick: the deadline is already past.
     OrderCard card(controller->orders().first(), QStringLiteral("fr"), false, std::make_shared<BusyIds>(),
-                   controller);
+                   session());
     EXPECT_EQ(card.countdownLabel()->text(), QStringLiteral("Temps restant : Temps écoulé"));
 }
 
@@ -228,7 +228,7 @@ TEST_F(OrdersScreenTest, ActionsByStatusAndThreeLinesOfFive)
         {QStringLiteral("ready"), {QStringLiteral("orderReturn")}}};
     auto busy = std::make_shared<BusyIds>();
     for (const OrderModel &model : controller->orders()) {
-        OrderCard card(model, QStringLiteral("fr"), false, busy, controller);
+        OrderCard card(model, QStringLiteral("fr"), false, busy, session());
         QStringList names;
         for (QPushButton *button : card.actions())
             names.append(button->objectName());
@@ -237,7 +237,7 @@ TEST_F(OrdersScreenTest, ActionsByStatusAndThreeLinesOfFive)
             ASSERT_EQ(card.lineLabels().size(), 3);
             EXPECT_EQ(Bidi::strip(card.lineLabels().at(2)->text()), QStringLiteral("• fr3 × 3"));
             // Arabic names in the French interface keep the bullet at the start.
-            OrderCard arabic(model, QStringLiteral("ar"), false, busy, controller);
+            OrderCard arabic(model, QStringLiteral("ar"), false, busy, session());
             const QString line = arabic.lineLabels().at(2)->text();
             EXPECT_EQ(Bidi::strip(line), QStringLiteral("• صنف 3 × 3"));
             EXPECT_FALSE(line.isRightToLeft()) << "the line reads from the left";
@@ -269,7 +269,8 @@ TEST_F(OrdersScreenTest, AcceptStoresPreparingAndADoubleTapCallsOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(kit::Overlay::instance().openCount(), 1) << "a zero keeps the dialog open";
     EXPECT_EQ(custom->errorText(), QStringLiteral("Saisissez un nombre entier de minutes, au moins 1"));
-    EXPECT_EQ(one(QStringLiteral("select status from orders where id = '%1'").arg(id)), QStringLiteral("pending"));
+    EXPECT_EQ(one(QStringLiteral("select status from orders where id = '%1'").arg(id)),
+              QStringLiteral("pending"));
     custom->setText(QString());
     typeText(custom->lineEdit(), QStringLiteral("\u0664\u0665"));
     click(confirm);
@@ -447,13 +448,15 @@ TEST_F(OrdersScreenTest, HistoryTotalCountsABoundaryOrderAndShowsZeroWhenEmpty)
     ASSERT_TRUE(waitFor([&] { return ordersScreen->periodOrders().size() == 2; }));
     // The period's rows and total are read from the backend for each choice.
     click(ordersScreen->dateFilter()->chip(DatePreset::today));
-    ASSERT_TRUE(waitFor([&] { return Bidi::strip(ordersScreen->totalLabel()->text()) == QStringLiteral("250 UM"); }));
+    ASSERT_TRUE(
+        waitFor([&] { return Bidi::strip(ordersScreen->totalLabel()->text()) == QStringLiteral("250 UM"); }));
     EXPECT_EQ(ordersScreen->periodOrders().size(), 2);
     shot(QStringLiteral("shop_orders_history_fr"));
     su(QStringLiteral("update orders set created_at = created_at - interval '40 days'"));
     servicetest::await(controller->loadOrderHistory());
     click(ordersScreen->dateFilter()->chip(DatePreset::today));
-    ASSERT_TRUE(waitFor([&] { return Bidi::strip(ordersScreen->totalLabel()->text()) == QStringLiteral("0 UM"); }));
+    ASSERT_TRUE(
+        waitFor([&] { return Bidi::strip(ordersScreen->totalLabel()->text()) == QStringLiteral("0 UM"); }));
     EXPECT_TRUE(ordersScreen->periodOrders().isEmpty());
     EXPECT_TRUE(ordersScreen->totalLabel()->isVisible());
     EXPECT_TRUE(ordersScreen->dateFilter()->isVisible());

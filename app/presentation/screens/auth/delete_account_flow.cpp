@@ -69,12 +69,6 @@ QCoro::Task<> DeleteAccountFlow::start(Session &session)
     return run(&session);
 }
 
-// Until every caller passes the session.
-QCoro::Task<> DeleteAccountFlow::start()
-{
-    return run(Session::current());
-}
-
 QCoro::Task<> DeleteAccountFlow::run(QPointer<Session> session)
 {
     const AppLocalizations &l = AppLocalizations::current();

@@ -16,8 +16,6 @@ public:
     // Completes when the flow ends, whatever the outcome; raises nothing. The checks, the export and
     // the request go through `session`.
     static QCoro::Task<> start(Session &session);
-    // Until every caller passes the session.
-    static QCoro::Task<> start();
 
 private:
     static QCoro::Task<> run(QPointer<Session> session);

@@ -10,6 +10,7 @@
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/customer/membership_book.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/screens/shared/rating_stars.h"
@@ -69,8 +70,9 @@ QCoro::Task<std::optional<ReportEvidence>> collectEvidence(QPointer<CustomerCont
 
 } // namespace
 
-CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, CustomerController &controller, QWidget *parent)
-    : QFrame(parent), m_shop(shop), m_controller(&controller)
+CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, CustomerController &controller, Session &session,
+                                     QWidget *parent)
+    : QFrame(parent), m_shop(shop), m_session(&session), m_controller(&controller)
 {
     setObjectName(QStringLiteral("catalogShopHeader"));
     setStyleSheet(
@@ -106,7 +108,8 @@ void CatalogShopHeader::buildIdentity(const AppLocalizations &l)
     AppStyle::setText(name, TextSize::title, TextWeight::bold, TextTone::ink);
     m_column->addWidget(name);
 
-    m_rating = new RatingStars(QStringLiteral("shop"), id, 18, Texts::ratePrefix(l) + shop.shopName());
+    m_rating =
+        new RatingStars(*m_session, QStringLiteral("shop"), id, 18, Texts::ratePrefix(l) + shop.shopName());
     m_column->addWidget(m_rating, 0, Qt::AlignHCenter);
 
     auto *openRow = new QHBoxLayout;
@@ -205,8 +208,7 @@ QLabel *CatalogShopHeader::addRow(const QString &name, const QString &label, con
     row->addStretch(1);
     auto *valueView = new QLabel(value);
     valueView->setObjectName(name);
-    valueView->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, color));
+    valueView->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, color));
     row->addWidget(valueView);
     m_column->addLayout(row);
     return valueView;
@@ -272,5 +274,6 @@ QCoro::Task<> CatalogShopHeader::_report()
     options.collectExtras = [controller = m_controller, language, shopId](QString reason) {
         return collectEvidence(controller, std::move(reason), language, shopId);
     };
-    co_await ReportSheet::show(reasons, QStringLiteral("report_shop"), shopId, options);
+    co_await ReportSheet::show(Session::of(m_session), reasons, QStringLiteral("report_shop"), shopId,
+                               options);
 }

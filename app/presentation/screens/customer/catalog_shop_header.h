@@ -9,19 +9,22 @@
 
 class AppLocalizations;
 class CustomerController;
+class Session;
 class QLabel;
 class QPushButton;
 class RatingStars;
 
 // The active shop's card at the top of the catalogue: identity, rating, open state, the report
 // button, the customer's figures there and the credit-book actions. Built again with the body.
-// It is built lazily, when its row comes into view: it is given the screen's controller rather
-// than looking one up then.
+// It is built lazily, when its row comes into view: it is given the screen's session rather than
+// looking one up then.
 class CatalogShopHeader : public QFrame
 {
     Q_OBJECT
 public:
-    CatalogShopHeader(const ShopModel &shop, CustomerController &controller, QWidget *parent = nullptr);
+    // `controller`: the screen's, which it serves even once the session made another.
+    CatalogShopHeader(const ShopModel &shop, CustomerController &controller, Session &session,
+                      QWidget *parent = nullptr);
 
     // Whole days from `now` to `expiry`, the remainder dropped.
     static qint64 daysLeft(const QDateTime &now, const QDateTime &expiry);
@@ -54,6 +57,7 @@ private:
     void refreshRequestButton();
 
     ShopModel m_shop;
+    QPointer<Session> m_session;
     QPointer<CustomerController> m_controller;
     bool m_creditEnabled = false;
     Decimal m_balance;

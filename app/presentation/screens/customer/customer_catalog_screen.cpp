@@ -72,7 +72,7 @@ QToolButton *barButton(const QString &name, char16_t icon)
 } // namespace
 
 CustomerCatalogScreen::CustomerCatalogScreen(Session &session, QWidget *parent)
-    : QWidget(parent), m_controller(session.customer())
+    : QWidget(parent), m_session(&session), m_controller(session.customer())
 {
     setObjectName(QStringLiteral("CustomerCatalogScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -202,7 +202,7 @@ QWidget *CustomerCatalogScreen::buildRow(int row)
 {
     if (hasHeaderRow()) {
         if (row == 0)
-            return new CatalogShopHeader(*m_controller->activeShop(), *m_controller);
+            return new CatalogShopHeader(*m_controller->activeShop(), *m_controller, *m_session);
         --row;
     }
     if (m_products.isEmpty()) {

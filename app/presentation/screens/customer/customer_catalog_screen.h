@@ -67,6 +67,7 @@ private:
     QWidget *buildRow(int row);
     bool hasHeaderRow() const;
 
+    QPointer<Session> m_session;
     QPointer<CustomerController> m_controller;
     ProductQuery m_query;
     QList<ProductModel> m_products;

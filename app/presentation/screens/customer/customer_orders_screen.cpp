@@ -53,7 +53,8 @@ QWidget *titleBar(const QString &title, const QString &topic)
 } // namespace
 
 CustomerOrdersScreen::CustomerOrdersScreen(Session &session, const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(session.customer()), m_lineLanguage(AccountLanguage::code())
+    : QWidget(parent), m_session(&session), m_controller(session.customer()),
+      m_lineLanguage(AccountLanguage::code())
 {
     setObjectName(QStringLiteral("CustomerOrdersScreen"));
     OrdersScreenParts::paintBackground(this, AppTheme::surface());
@@ -256,7 +257,8 @@ QCoro::Task<> CustomerOrdersScreen::_confirm(OrderModel order)
         co_return;
     }
     AppSnackbar::success(Texts::receiptConfirmed(l));
-    co_await openRatingDialog(this, order.id(), Texts::rateOrder(l), QStringLiteral("order"));
+    co_await openRatingDialog(Session::of(m_session), this, order.id(), Texts::rateOrder(l),
+                              QStringLiteral("order"));
 }
 
 QCoro::Task<> CustomerOrdersScreen::_printOrder(OrderModel order)

@@ -73,6 +73,7 @@ private:
     // failure shows its friendly text.
     QCoro::Task<> runAction(QString orderId, std::function<QCoro::Task<>()> call);
 
+    QPointer<Session> m_session;
     QPointer<CustomerController> m_controller;
     QString m_lineLanguage;
     // Orders whose action is running: their buttons stay disabled across rebuilds.

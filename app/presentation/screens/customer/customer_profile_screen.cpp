@@ -354,7 +354,13 @@ void CustomerProfileScreen::buildAccountActions(QVBoxLayout *column, const AppLo
     red.color = AppTheme::error();
     red.icon = kDeleteIcon;
     auto *remove = new AppButton(
-        Texts::deleteAccount(l), [] { kit::spawn(DeleteAccountFlow::start(), "delete account"); }, red);
+        Texts::deleteAccount(l),
+        [this] {
+            // None once signed out: the screen is on its way out.
+            if (m_session)
+                kit::spawn(DeleteAccountFlow::start(*m_session), "delete account");
+        },
+        red);
     remove->setObjectName(QStringLiteral("profileDelete"));
     column->addWidget(remove);
     column->addWidget(new MadeInTag);

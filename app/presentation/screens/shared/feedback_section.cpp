@@ -35,11 +35,6 @@ FeedbackSection::FeedbackSection(Session &session, UserRole userType, QWidget *p
     : FeedbackSection(&session, userType, parent)
 {}
 
-// Until every caller passes the session.
-FeedbackSection::FeedbackSection(QString, UserRole userType, QWidget *parent)
-    : FeedbackSection(Session::current(), userType, parent)
-{}
-
 FeedbackSection::FeedbackSection(Session *session, UserRole userType, QWidget *parent)
     : QWidget(parent), m_session(session), m_userType(userType)
 {

@@ -24,8 +24,6 @@ class FeedbackSection : public QWidget
     Q_OBJECT
 public:
     FeedbackSection(Session &session, UserRole userType, QWidget *parent = nullptr);
-    // Until every caller passes the session.
-    FeedbackSection(QString userId, UserRole userType, QWidget *parent = nullptr);
 
     int count() const { return m_count; }
     bool isLoading() const { return m_loading; }

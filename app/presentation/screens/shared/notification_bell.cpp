@@ -20,9 +20,6 @@ constexpr int kBellBadge = 16;
 
 } // namespace
 
-// Until every caller passes the session.
-NotificationBell::NotificationBell(QWidget *parent) : NotificationBell(NotificationController::to(), parent) {}
-
 NotificationBell::NotificationBell(NotificationController *notifications, QWidget *parent)
     : IconButton(kBell, 24, AppTheme::ink(), QStringLiteral("notificationBell"), parent),
       m_controller(notifications)

@@ -14,8 +14,6 @@ class NotificationBell : public IconButton
 public:
     // Counts `notifications`' unread ones (none: no count).
     explicit NotificationBell(NotificationController *notifications, QWidget *parent = nullptr);
-    // Until every caller passes the session.
-    explicit NotificationBell(QWidget *parent = nullptr);
 
     // The badge text; empty while there is no badge.
     QString badgeText() const { return m_badge; }

@@ -26,13 +26,9 @@ const QList<ShopBottomNav::Entry> &ShopBottomNav::entries()
     return list;
 }
 
-ShopBottomNav::ShopBottomNav(Session &session, QWidget *parent) : ShopBottomNav(&session, parent) {}
-
-ShopBottomNav::ShopBottomNav(QWidget *parent) : ShopBottomNav(Session::current(), parent) {}
-
-ShopBottomNav::ShopBottomNav(Session *session, QWidget *parent)
-    : BottomNavBar(entries(), QStringLiteral("shopNav"), parent),
-      m_controller(session ? session->shop() : nullptr), m_badges(session ? &session->badges() : nullptr)
+ShopBottomNav::ShopBottomNav(Session &session, QWidget *parent)
+    : BottomNavBar(entries(), QStringLiteral("shopNav"), parent), m_controller(session.shop()),
+      m_badges(&session.badges())
 {
     setObjectName(QStringLiteral("shopBottomNav"));
     if (m_controller) {

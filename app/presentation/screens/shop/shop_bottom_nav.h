@@ -18,16 +18,12 @@ public:
     static const QList<Entry> &entries();
 
     explicit ShopBottomNav(Session &session, QWidget *parent = nullptr);
-    // The signed-in session's bar; without a session, one without badges.
-    explicit ShopBottomNav(QWidget *parent = nullptr);
 
 protected:
     void markSeen() override;
     void refreshBadges() override;
 
 private:
-    ShopBottomNav(Session *session, QWidget *parent);
-
     QPointer<ShopController> m_controller;
     QPointer<NavBadgeService> m_badges;
 };

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/busy_ids.h"
@@ -78,9 +79,9 @@ QCoro::Task<std::optional<QString>> askReason(QString title, QString confirm)
 } // namespace
 
 OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted, std::shared_ptr<BusyIds> busy,
-                     ShopController *controller, QWidget *parent)
+                     Session &session, QWidget *parent)
     : TapSurface(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage)),
-      m_highlighted(highlighted), m_busy(std::move(busy)), m_controller(controller)
+      m_highlighted(highlighted), m_busy(std::move(busy)), m_session(&session), m_controller(session.shop())
 {
     connect(this, &TapSurface::tapped, this, [this] {
         kit::navigate(
@@ -432,5 +433,6 @@ QCoro::Task<> OrderCard::_reportOrder()
     std::optional<QString> target;
     if (!order.customerId().isEmpty())
         target = order.customerId();
-    co_await ReportSheet::show(reasons, QStringLiteral("report_order"), target, options);
+    co_await ReportSheet::show(Session::of(m_session), reasons, QStringLiteral("report_order"), target,
+                               options);
 }

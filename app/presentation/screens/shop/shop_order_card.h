@@ -23,6 +23,7 @@ class ShopController;
 // The card of an active order on the shop's orders screen: the customer, the order's age, its
 // progress, its first three lines and total, the preparation countdown, and the shop's actions
 // for its status. A tap opens the order's details.
+class Session;
 namespace kit {
 class Tween;
 }
@@ -33,10 +34,10 @@ class OrderCard : public TapSurface
 public:
     // `busy` holds the orders whose decision is running, shared by the screen's cards: the actions
     // follow their order's flag there, so a card rebuilt while its order's decision runs refuses a
-    // second tap and comes back when the decision ends. The decisions go to `controller`, the
+    // second tap and comes back when the decision ends. The decisions go to `session`'s shop, the
     // screen's (the card is built when its row comes into view).
     OrderCard(OrderModel order, QString lineLanguage, bool highlighted, std::shared_ptr<BusyIds> busy,
-              ShopController *controller, QWidget *parent = nullptr);
+              Session &session, QWidget *parent = nullptr);
 
     const OrderModel &order() const { return m_order; }
     bool isHighlighted() const { return m_highlighted; }
@@ -95,6 +96,7 @@ private:
     QString m_lineLanguage;
     bool m_highlighted;
     std::shared_ptr<BusyIds> m_busy;
+    QPointer<Session> m_session;
     QPointer<ShopController> m_controller;
     QLabel *m_age = nullptr;
     QLabel *m_countdown = nullptr;

@@ -48,8 +48,8 @@ constexpr char16_t kQrScanner = 0xF206;
 } // namespace
 
 ShopOrdersScreen::ShopOrdersScreen(Session &session, const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(session.shop()), m_lineLanguage(AccountLanguage::code()),
-      m_busy(std::make_shared<BusyIds>())
+    : QWidget(parent), m_session(&session), m_controller(session.shop()),
+      m_lineLanguage(AccountLanguage::code()), m_busy(std::make_shared<BusyIds>())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopOrdersScreen"));
@@ -240,7 +240,7 @@ void ShopOrdersScreen::showTotal()
 QWidget *ShopOrdersScreen::buildActiveRow(int row)
 {
     const OrderModel &order = m_active.at(row);
-    return new OrderCard(order, m_lineLanguage, order.id() == m_highlighted, m_busy, m_controller);
+    return new OrderCard(order, m_lineLanguage, order.id() == m_highlighted, m_busy, *m_session);
 }
 
 QWidget *ShopOrdersScreen::buildHistoryRow(int row)

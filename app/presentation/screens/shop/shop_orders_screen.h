@@ -84,6 +84,7 @@ private:
     QWidget *buildActiveRow(int row);
     QWidget *buildHistoryRow(int row);
 
+    QPointer<Session> m_session;
     QPointer<ShopController> m_controller;
     QString m_lineLanguage;
     // The orders whose decision runs; the cards showing them follow it.

@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/busy_ids.h"
@@ -82,9 +83,10 @@ QString ShopPaymentCard::statusLabel(ProofStatus status)
     return Texts::paymentPending(l);
 }
 
-ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<BusyIds> busy,
-                                 ShopController *controller, QWidget *parent)
-    : QFrame(parent), m_proof(std::move(proof)), m_busy(std::move(busy)), m_controller(controller)
+ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<BusyIds> busy, Session &session,
+                                 QWidget *parent)
+    : QFrame(parent), m_proof(std::move(proof)), m_busy(std::move(busy)), m_session(&session),
+      m_controller(session.shop())
 {
     const AppLocalizations &l = AppLocalizations::current();
     setObjectName(QStringLiteral("paymentCard"));
@@ -137,8 +139,8 @@ QHBoxLayout *ShopPaymentCard::buildHead(const AppLocalizations &l)
     auto *figures = new QVBoxLayout;
     figures->setSpacing(4);
     // The amount a confirmation deducts, to the cent.
-    QLabel *amount = text(Fmt::exactMoney(m_proof.amount()),
-                          TextSize::lead, TextWeight::heavy, AppTheme::accentText());
+    QLabel *amount =
+        text(Fmt::exactMoney(m_proof.amount()), TextSize::lead, TextWeight::heavy, AppTheme::accentText());
     amount->setObjectName(QStringLiteral("paymentAmount"));
     figures->addWidget(amount, 0, Qt::AlignRight);
     QLabel *pill = text(statusLabel(m_proof.proofStatus()), TextSize::caption, TextWeight::medium,
@@ -285,5 +287,6 @@ QCoro::Task<> ShopPaymentCard::_report()
         {QStringLiteral("other"), Texts::other(l)}};
     ReportSheet::Options options;
     options.paymentId = m_proof.id();
-    co_await ReportSheet::show(reasons, QStringLiteral("report_repayment"), m_proof.customerId(), options);
+    co_await ReportSheet::show(Session::of(m_session), reasons, QStringLiteral("report_repayment"),
+                               m_proof.customerId(), options);
 }

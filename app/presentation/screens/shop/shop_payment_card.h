@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class Session;
+
 class AppButton;
 class AppLocalizations;
 class BusyIds;
@@ -27,7 +29,7 @@ class ShopPaymentCard : public QFrame
 {
     Q_OBJECT
 public:
-    ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<BusyIds> busy, ShopController *controller,
+    ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<BusyIds> busy, Session &session,
                     QWidget *parent = nullptr);
 
     static QColor statusColor(ProofStatus status);
@@ -55,6 +57,7 @@ private:
 
     PaymentProofModel m_proof;
     std::shared_ptr<BusyIds> m_busy;
+    QPointer<Session> m_session;
     QPointer<ShopController> m_controller;
     QPushButton *m_confirm = nullptr;
     QPushButton *m_reject = nullptr;

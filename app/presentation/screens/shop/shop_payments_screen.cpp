@@ -66,7 +66,7 @@ const QStringList &ShopPaymentsScreen::filters()
 }
 
 ShopPaymentsScreen::ShopPaymentsScreen(Session &session, const QVariant &, QWidget *parent)
-    : QWidget(parent), m_controller(session.shop()), m_busy(std::make_shared<BusyIds>())
+    : QWidget(parent), m_session(&session), m_controller(session.shop()), m_busy(std::make_shared<BusyIds>())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopPaymentsScreen"));
@@ -141,17 +141,18 @@ void ShopPaymentsScreen::load()
 {
     m_loaded = false;
     const QString filter = m_filter;
-    kit::spawn([](QPointer<ShopPaymentsScreen> self, QPointer<ShopController> controller,
-                  QString filter) -> QCoro::Task<> {
-        if (!controller)
-            co_return;
-        co_await controller->loadRepayments(statusOfFilter(filter));
-        if (self && self->m_filter == filter) {
-            self->m_loaded = true;
-            self->rebuild();
-        }
-    }(this, m_controller, filter),
-               "payments");
+    kit::spawn(
+        [](QPointer<ShopPaymentsScreen> self, QPointer<ShopController> controller,
+           QString filter) -> QCoro::Task<> {
+            if (!controller)
+                co_return;
+            co_await controller->loadRepayments(statusOfFilter(filter));
+            if (self && self->m_filter == filter) {
+                self->m_loaded = true;
+                self->rebuild();
+            }
+        }(this, m_controller, filter),
+        "payments");
 }
 
 void ShopPaymentsScreen::rebuild()
@@ -170,5 +171,5 @@ QWidget *ShopPaymentsScreen::buildRow(int row)
 {
     if (row < 0 || row >= m_shown.size())
         return new QWidget;
-    return new ShopPaymentCard(m_shown.at(row), m_busy, m_controller);
+    return new ShopPaymentCard(m_shown.at(row), m_busy, *m_session);
 }

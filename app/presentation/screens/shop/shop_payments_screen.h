@@ -43,6 +43,7 @@ private:
     void load();
     QWidget *buildRow(int row);
 
+    QPointer<Session> m_session;
     QPointer<ShopController> m_controller;
     QString m_filter = QStringLiteral("pending");
     QList<PaymentProofModel> m_shown;

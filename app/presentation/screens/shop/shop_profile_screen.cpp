@@ -342,14 +342,13 @@ QWidget *ShopProfileScreen::buildSettings()
     AppStyle::setTextTone(language, TextTone::inkMuted);
     column->addWidget(row(QStringLiteral("languageRow"), kLanguage, Texts::language(), language,
                           run(&ShopProfileScreen::_changeLanguageDialog, "profile language")));
-    column->addWidget(
-        row(QStringLiteral("pinRow"), kKey, Texts::changePin(), forward(), [] {
-            kit::spawn(
-                []() -> QCoro::Task<> {
-                    co_await kit::Router::instance().toNamed(QStringLiteral("/auth/change-pin"));
-                }(),
-                "change pin");
-        }));
+    column->addWidget(row(QStringLiteral("pinRow"), kKey, Texts::changePin(), forward(), [] {
+        kit::spawn(
+            []() -> QCoro::Task<> {
+                co_await kit::Router::instance().toNamed(QStringLiteral("/auth/change-pin"));
+            }(),
+            "change pin");
+    }));
     m_staffStatus = new QLabel;
     m_staffStatus->setObjectName(QStringLiteral("staffPinStatus"));
     column->addWidget(row(QStringLiteral("staffPinRow"), kBadge, Texts::employeeCode(), forward(),
@@ -369,14 +368,11 @@ QWidget *ShopProfileScreen::buildSettings()
                           [] { kit::spawn(showChangeUsernameSheet(), "username sheet"); }));
     column->addWidget(row(QStringLiteral("emailChangeRow"), kMail, Texts::changeEmail(), forward(),
                           run(&ShopProfileScreen::_changeEmail, "email change")));
-    column->addWidget(row(QStringLiteral("helpRow"), kBook, Texts::termsAndHelp(), forward(),
-                          [] {
-                              kit::spawn(
-                                  []() -> QCoro::Task<> {
-                                      co_await kit::Router::instance().toNamed(QStringLiteral("/legal"));
-                                  }(),
-                                  "legal");
-                          }));
+    column->addWidget(row(QStringLiteral("helpRow"), kBook, Texts::termsAndHelp(), forward(), [] {
+        kit::spawn(
+            []() -> QCoro::Task<> { co_await kit::Router::instance().toNamed(QStringLiteral("/legal")); }(),
+            "legal");
+    }));
     for (const char *hidden : {"pinRow", "staffPinRow", "emailSwitchRow", "usernameRow", "emailChangeRow"})
         m_items.value(QString::fromLatin1(hidden))->setVisible(!m_staff);
     return box;
@@ -410,8 +406,9 @@ QWidget *ShopProfileScreen::buildAccountButtons()
                 kit::spawn(self->_logoutEverywhere(), "logout everywhere");
         })
         ->setVisible(!m_staff);
-    add(QStringLiteral("deleteAccountButton"), Texts::deleteAccount(), AppTheme::error(), kDelete, [] {
-        kit::spawn(DeleteAccountFlow::start(), "account deletion");
+    add(QStringLiteral("deleteAccountButton"), Texts::deleteAccount(), AppTheme::error(), kDelete, [self] {
+        if (self && self->m_session)
+            kit::spawn(DeleteAccountFlow::start(*self->m_session), "account deletion");
     })->setVisible(!m_staff);
     return box;
 }
