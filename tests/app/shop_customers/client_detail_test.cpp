@@ -164,6 +164,51 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
     snap(QStringLiteral("client_detail_open_fr"));
 }
 
+// The panel on its own: what a tap asks for follows the state it shows, and it writes nothing.
+TEST_F(ClientDetailTest, CreditPanelSaysWhatWasAskedAndWritesNothing)
+{
+    reloadLists();
+    ClientCreditPanel panel(*controller, waitClient(customer.id));
+    panel.resize(440, 320);
+    panel.show();
+    QStringList asked;
+    const auto record = [&](const char *what) {
+        return [&asked, what] { asked.append(QLatin1String(what)); };
+    };
+    QObject::connect(&panel, &ClientCreditPanel::approveAsked, record("approve"));
+    QObject::connect(&panel, &ClientCreditPanel::refuseAsked, record("refuse"));
+    QObject::connect(&panel, &ClientCreditPanel::saveAsked, record("save"));
+    QObject::connect(&panel, &ClientCreditPanel::closeAsked, record("close"));
+    EXPECT_EQ(panel.state(), ClientCreditPanel::State::disabled);
+    EXPECT_FALSE(panel.primaryButton()->isVisibleTo(&panel));
+
+    panel.setCreditEnabled(true);
+    EXPECT_EQ(panel.state(), ClientCreditPanel::State::open);
+    click(panel.primaryButton());
+    click(panel.secondaryButton());
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("save"), QStringLiteral("close")}));
+
+    su(QStringLiteral(
+        "insert into credit_requests (shop_id, customer_id, kind) values ('{A}', '{U}', 'open')"));
+    servicetest::await(controller->loadCreditRequests());
+    ASSERT_TRUE(testsupport::waitFor([&] { return panel.state() == ClientCreditPanel::State::requested; }));
+    EXPECT_EQ(panel.heading()->text(), QStringLiteral("Ce client demande l'ouverture du carnet de dette"));
+    asked.clear();
+    click(panel.primaryButton());
+    click(panel.secondaryButton());
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("approve"), QStringLiteral("refuse")}));
+
+    // Busy: nothing more is asked for.
+    panel.setBusy(true);
+    EXPECT_EQ(panel.primaryButton()->text(), QStringLiteral("…"));
+    asked.clear();
+    click(panel.primaryButton());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(one(QStringLiteral("select status from credit_requests")), QStringLiteral("pending"));
+    EXPECT_EQ(one(QStringLiteral("select credit_enabled from shop_customers where customer_id = '{U}'")),
+              QStringLiteral("false"));
+}
+
 // Whether `widget` lies whole inside the page's viewport.
 bool shownWhole(QScrollArea *page, QWidget *widget)
 {
