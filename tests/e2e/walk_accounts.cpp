@@ -9,6 +9,7 @@
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/screens/customer/join_preview_screen.h"
 #include "presentation/screens/customer/join_shop_screen.h"
+#include "presentation/screens/shop/client_credit_panel.h"
 #include "presentation/screens/shop/client_detail_screen.h"
 #include "presentation/screens/shop/clients_request_tile.h"
 #include "presentation/screens/shop/clients_screen.h"
@@ -251,15 +252,16 @@ void MainRoad::shopGrantsCredit()
     auto *detail = waitForScreen<ShopClientDetailScreen>(QStringLiteral("/shop/clients/detail"));
     ASSERT_TRUE(detail);
     ASSERT_TRUE(waitFor([&] {
-        return detail->primaryButton()->text() == pick(QStringLiteral("موافقة"), QStringLiteral("Approuver"));
+        return detail->creditPanel()->primaryButton()->text() ==
+               pick(QStringLiteral("موافقة"), QStringLiteral("Approuver"));
     }));
-    retype(detail->limitField()->lineEdit(), QStringLiteral("5000"));
-    click(detail->expiryButton());
+    retype(detail->creditPanel()->limitField()->lineEdit(), QStringLiteral("5000"));
+    click(detail->creditPanel()->expiryButton());
     QPushButton *ok = nullptr;
     ASSERT_TRUE(waitFor([&] { return (ok = shownButton(QStringLiteral("expiryOk"))); }));
     click(ok);
-    ASSERT_TRUE(waitFor([&] { return detail->expiry().has_value(); }));
-    click(detail->primaryButton());
+    ASSERT_TRUE(waitFor([&] { return detail->creditPanel()->expiry().has_value(); }));
+    click(detail->creditPanel()->primaryButton());
     ASSERT_TRUE(waitFor([&] { return detail->creditEnabled() && !detail->isBusy(); }));
     const QJsonArray book =
         sql(QStringLiteral("SELECT credit_enabled, credit_limit::float8 AS credit_limit,"
@@ -270,7 +272,7 @@ void MainRoad::shopGrantsCredit()
     EXPECT_TRUE(book.at(0)[QStringLiteral("credit_enabled")].toBool());
     EXPECT_EQ(book.at(0)[QStringLiteral("credit_limit")].toDouble(), 5000);
     EXPECT_EQ(book.at(0)[QStringLiteral("credit_expiry")].toString(),
-              detail->expiry()->toString(Qt::ISODate));
+              detail->creditPanel()->expiry()->toString(Qt::ISODate));
     EXPECT_EQ(sql(QStringLiteral("SELECT status FROM public.credit_requests WHERE customer_id = $1"),
                   {m_walk.customerId})
                   .at(0)[QStringLiteral("status")],

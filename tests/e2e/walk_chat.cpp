@@ -8,6 +8,7 @@
 #include "presentation/screens/customer/customer_shop_card.h"
 #include "presentation/screens/customer/customer_shops_screen.h"
 #include "presentation/screens/shop/client_detail_screen.h"
+#include "presentation/screens/shop/client_top_bar.h"
 #include "presentation/screens/shop/clients_app_card.h"
 #include "presentation/screens/shop/clients_screen.h"
 #include "presentation/screens/shop/dash_card.h"
@@ -148,7 +149,7 @@ void MainRoad::chatLossAndExpense()
     click(client);
     auto *detail = waitForScreen<ShopClientDetailScreen>(QStringLiteral("/shop/clients/detail"));
     ASSERT_TRUE(detail);
-    click(detail->chatButton());
+    click(detail->topBar()->chatButton());
     auto *shopChat = waitForScreen<ShopChatScreen>(QStringLiteral("/shop/messages/chat"));
     ASSERT_TRUE(shopChat);
     ASSERT_TRUE(waitFor([&] { return shopChat->messages().size() == 2; }));

@@ -3,7 +3,12 @@
 #include "customers_fixture.h"
 
 #include "core/utils/bidi.h"
+#include "presentation/screens/shop/client_book_actions.h"
+#include "presentation/screens/shop/client_close_banner.h"
+#include "presentation/screens/shop/client_credit_panel.h"
 #include "presentation/screens/shop/client_detail_screen.h"
+#include "presentation/screens/shop/client_history.h"
+#include "presentation/screens/shop/client_profile_section.h"
 #include "presentation/screens/shop/customer_log.h"
 #include "presentation/screens/shop/small_button.h"
 #include "presentation/widgets/common/activity_log_list.h"
@@ -28,11 +33,11 @@ struct ShopClientDetailScreen::ForTests
 {
     template<typename... A> static decltype(auto) approveOpen(ShopClientDetailScreen *self, A &&...a)
     {
-        return self->_approveOpen(std::forward<A>(a)...);
+        return self->approveOpen(std::forward<A>(a)...);
     }
     template<typename... A> static decltype(auto) loadLog(ShopClientDetailScreen *self, A &&...a)
     {
-        return self->_loadLog(std::forward<A>(a)...);
+        return self->loadLog(std::forward<A>(a)...);
     }
 };
 
@@ -66,7 +71,7 @@ protected:
         push(QStringLiteral("/shop/clients/detail"), QVariant::fromValue(waitClient(customer.id)));
         auto *detail = screen<ShopClientDetailScreen>();
         if (detail)
-            EXPECT_TRUE(testsupport::waitFor([&] { return !detail->isLoading(); }));
+            EXPECT_TRUE(testsupport::waitFor([&] { return !detail->history()->isLoading(); }));
         return detail;
     }
     void openBook(double limit, int balance)
@@ -81,7 +86,7 @@ protected:
     // Opens the debt dialog, types the amount and confirms.
     void enterDebt(ShopClientDetailScreen *detail, bool deduct, const QString &amount)
     {
-        click(deduct ? detail->deductButton() : detail->addDebtButton());
+        click(deduct ? detail->bookActions()->deductButton() : detail->bookActions()->addDebtButton());
         if (dialogsOpen() == 0)
             return;
         typeInto(QStringLiteral("debtAmount"), amount);
@@ -94,11 +99,11 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
 {
     ShopClientDetailScreen *detail = openDetail();
     ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->panelState(), ShopClientDetailScreen::PanelState::disabled);
-    EXPECT_EQ(detail->panelHeading()->text(), QStringLiteral("Carnet de dette — Désactivé"));
-    EXPECT_TRUE(detail->panelNote()->isVisibleTo(detail));
-    EXPECT_FALSE(detail->primaryButton()->isVisibleTo(detail));
-    click(detail->addDebtButton());
+    EXPECT_EQ(detail->creditPanel()->state(), ClientCreditPanel::State::disabled);
+    EXPECT_EQ(detail->creditPanel()->heading()->text(), QStringLiteral("Carnet de dette — Désactivé"));
+    EXPECT_TRUE(detail->creditPanel()->note()->isVisibleTo(detail));
+    EXPECT_FALSE(detail->creditPanel()->primaryButton()->isVisibleTo(detail));
+    click(detail->bookActions()->addDebtButton());
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(bars[0], error(QStringLiteral("Activez d'abord le carnet de dette pour ce client")));
     EXPECT_EQ(dialogsOpen(), 0);
@@ -108,11 +113,11 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
         "insert into credit_requests (shop_id, customer_id, kind) values ('{A}', '{U}', 'open')"));
     servicetest::await(controller->loadCreditRequests());
     ASSERT_TRUE(testsupport::waitFor(
-        [&] { return detail->panelState() == ShopClientDetailScreen::PanelState::requested; }));
-    EXPECT_EQ(detail->panelHeading()->text(),
+        [&] { return detail->creditPanel()->state() == ClientCreditPanel::State::requested; }));
+    EXPECT_EQ(detail->creditPanel()->heading()->text(),
               QStringLiteral("Ce client demande l'ouverture du carnet de dette"));
-    EXPECT_EQ(detail->primaryButton()->text(), QStringLiteral("Approuver"));
-    EXPECT_EQ(detail->secondaryButton()->text(), QStringLiteral("Refuser"));
+    EXPECT_EQ(detail->creditPanel()->primaryButton()->text(), QStringLiteral("Approuver"));
+    EXPECT_EQ(detail->creditPanel()->secondaryButton()->text(), QStringLiteral("Refuser"));
 
     const QString limitRule = QStringLiteral("Saisissez un plafond de dette valide (> 0)");
     const QString dateRule = QStringLiteral("Choisissez une date d'expiration");
@@ -123,9 +128,9 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
         {QStringLiteral("500"), clock.now().date(), dateRule}};
     for (const auto &[limit, expiry, message] : cases) {
         bars.clear();
-        detail->limitField()->setText(limit);
-        detail->setExpiry(expiry);
-        click(detail->primaryButton());
+        detail->creditPanel()->limitField()->setText(limit);
+        detail->creditPanel()->setExpiry(expiry);
+        click(detail->creditPanel()->primaryButton());
         ASSERT_EQ(bars.size(), 1) << limit.toStdString();
         EXPECT_EQ(bars[0], error(message));
     }
@@ -133,10 +138,10 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
 
     // A double tap approves once: the second tap meets a busy, disabled panel.
     bars.clear();
-    detail->setExpiry(clock.now().date().addDays(1));
-    click(detail->primaryButton());
+    detail->creditPanel()->setExpiry(clock.now().date().addDays(1));
+    click(detail->creditPanel()->primaryButton());
     EXPECT_TRUE(detail->isBusy());
-    EXPECT_FALSE(detail->primaryButton()->isEnabled());
+    EXPECT_FALSE(detail->creditPanel()->primaryButton()->isEnabled());
     kit::spawn(ShopClientDetailScreen::ForTests::approveOpen(detail), "second tap");
     ASSERT_TRUE(waitBar());
     EXPECT_EQ(bars, (QList<QPair<AppSnackbar::Kind, QString>>{success(QStringLiteral("Succès"))}));
@@ -145,9 +150,9 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
     EXPECT_EQ(one(QStringLiteral("select credit_enabled || '/' || credit_limit from shop_customers"
                                  " where customer_id = '{U}'")),
               QStringLiteral("true/500"));
-    EXPECT_EQ(detail->panelState(), ShopClientDetailScreen::PanelState::open);
-    EXPECT_EQ(detail->panelHeading()->text(), QStringLiteral("Carnet de dette — Activé"));
-    EXPECT_EQ(detail->primaryButton()->text(), QStringLiteral("Enregistrer"));
+    EXPECT_EQ(detail->creditPanel()->state(), ClientCreditPanel::State::open);
+    EXPECT_EQ(detail->creditPanel()->heading()->text(), QStringLiteral("Carnet de dette — Activé"));
+    EXPECT_EQ(detail->creditPanel()->primaryButton()->text(), QStringLiteral("Enregistrer"));
 
     // A debt within the limit just approved is asked for, not refused against the old 0.
     bars.clear();
@@ -157,6 +162,51 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
     EXPECT_EQ(one(QStringLiteral("select amount || '/' || status from debt_requests")),
               QStringLiteral("200/pending"));
     snap(QStringLiteral("client_detail_open_fr"));
+}
+
+// The panel on its own: what a tap asks for follows the state it shows, and it writes nothing.
+TEST_F(ClientDetailTest, CreditPanelSaysWhatWasAskedAndWritesNothing)
+{
+    reloadLists();
+    ClientCreditPanel panel(*controller, waitClient(customer.id));
+    panel.resize(440, 320);
+    panel.show();
+    QStringList asked;
+    const auto record = [&](const char *what) {
+        return [&asked, what] { asked.append(QLatin1String(what)); };
+    };
+    QObject::connect(&panel, &ClientCreditPanel::approveAsked, record("approve"));
+    QObject::connect(&panel, &ClientCreditPanel::refuseAsked, record("refuse"));
+    QObject::connect(&panel, &ClientCreditPanel::saveAsked, record("save"));
+    QObject::connect(&panel, &ClientCreditPanel::closeAsked, record("close"));
+    EXPECT_EQ(panel.state(), ClientCreditPanel::State::disabled);
+    EXPECT_FALSE(panel.primaryButton()->isVisibleTo(&panel));
+
+    panel.setCreditEnabled(true);
+    EXPECT_EQ(panel.state(), ClientCreditPanel::State::open);
+    click(panel.primaryButton());
+    click(panel.secondaryButton());
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("save"), QStringLiteral("close")}));
+
+    su(QStringLiteral(
+        "insert into credit_requests (shop_id, customer_id, kind) values ('{A}', '{U}', 'open')"));
+    servicetest::await(controller->loadCreditRequests());
+    ASSERT_TRUE(testsupport::waitFor([&] { return panel.state() == ClientCreditPanel::State::requested; }));
+    EXPECT_EQ(panel.heading()->text(), QStringLiteral("Ce client demande l'ouverture du carnet de dette"));
+    asked.clear();
+    click(panel.primaryButton());
+    click(panel.secondaryButton());
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("approve"), QStringLiteral("refuse")}));
+
+    // Busy: nothing more is asked for.
+    panel.setBusy(true);
+    EXPECT_EQ(panel.primaryButton()->text(), QStringLiteral("…"));
+    asked.clear();
+    click(panel.primaryButton());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(one(QStringLiteral("select status from credit_requests")), QStringLiteral("pending"));
+    EXPECT_EQ(one(QStringLiteral("select credit_enabled from shop_customers where customer_id = '{U}'")),
+              QStringLiteral("false"));
 }
 
 // Whether `widget` lies whole inside the page's viewport.
@@ -180,15 +230,15 @@ TEST_F(ClientDetailTest, EveryControlIsWholeAndReachedByThePageOneScroll)
     QScrollArea *page = detail->pageScroll();
     ASSERT_NE(page, nullptr);
     const QList<QWidget *> controls{detail->closeBanner(),
-                                    detail->bannerRejectButton(),
-                                    detail->addDebtButton(),
-                                    detail->deductButton(),
-                                    detail->removeButton(),
-                                    detail->limitField(),
-                                    detail->limitField()->lineEdit(),
-                                    detail->expiryButton(),
-                                    detail->primaryButton(),
-                                    detail->secondaryButton()};
+                                    detail->closeBanner()->refuseButton(),
+                                    detail->bookActions()->addDebtButton(),
+                                    detail->bookActions()->deductButton(),
+                                    detail->bookActions()->removeButton(),
+                                    detail->creditPanel()->limitField(),
+                                    detail->creditPanel()->limitField()->lineEdit(),
+                                    detail->creditPanel()->expiryButton(),
+                                    detail->creditPanel()->primaryButton(),
+                                    detail->creditPanel()->secondaryButton()};
     for (const int height : {560, 640, 800}) {
         SCOPED_TRACE(height);
         window->resize(480, height);
@@ -208,7 +258,7 @@ TEST_F(ClientDetailTest, EveryControlIsWholeAndReachedByThePageOneScroll)
     }
 
     // The history follows at its full height, its rows built only where the page shows them.
-    kit::LazyList *rows = detail->logList()->list();
+    kit::LazyList *rows = detail->history()->list()->list();
     page->verticalScrollBar()->setValue(0);
     QCoreApplication::processEvents();
     EXPECT_LT(rows->builtRowCount(), rows->rowCount());
@@ -218,7 +268,7 @@ TEST_F(ClientDetailTest, EveryControlIsWholeAndReachedByThePageOneScroll)
     QWidget *last = rows->rowWidget(rows->rowCount() - 1);
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(shownWhole(page, last));
-    EXPECT_FALSE(shownWhole(page, detail->primaryButton()));
+    EXPECT_FALSE(shownWhole(page, detail->creditPanel()->primaryButton()));
 
     // A wheel turned over the history is left to the page.
     const QPointF over = rows->viewport()->rect().center();
@@ -234,7 +284,7 @@ TEST_F(ClientDetailTest, DebtDialogRules)
     ShopClientDetailScreen *detail = openDetail();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->balance(), 60_dec);
-    EXPECT_EQ(Bidi::strip(detail->balanceLabel()->text()), QStringLiteral("60 UM"));
+    EXPECT_EQ(Bidi::strip(detail->profile()->balanceLabel()->text()), QStringLiteral("60 UM"));
 
     struct Step
     {
@@ -273,12 +323,13 @@ TEST_F(ClientDetailTest, DebtDialogRules)
     enterDebt(detail, true, QStringLiteral("60"));
     ASSERT_TRUE(waitBar());
     EXPECT_EQ(bars[0], success(QStringLiteral("Succès")));
-    EXPECT_TRUE(testsupport::waitFor([&] { return detail->balance() == 0 && !detail->isLoading(); }));
+    EXPECT_TRUE(
+        testsupport::waitFor([&] { return detail->balance() == 0 && !detail->history()->isLoading(); }));
     EXPECT_EQ(one(QStringLiteral("select sum(amount) from debts where customer_id = '{U}'")),
               QStringLiteral("0"));
 
     bars.clear();
-    click(detail->deductButton());
+    click(detail->bookActions()->deductButton());
     EXPECT_EQ(bars.value(0), error(QStringLiteral("Aucune dette à déduire")));
     EXPECT_EQ(dialogsOpen(), 0);
 }
@@ -293,7 +344,7 @@ TEST_F(ClientDetailTest, ClosingWithAPendingClosingRequestApprovesIt)
     EXPECT_TRUE(detail->closeRequested());
     EXPECT_TRUE(detail->closeBanner()->isVisibleTo(detail));
     snap(QStringLiteral("client_detail_closing_fr"));
-    click(detail->secondaryButton());
+    click(detail->creditPanel()->secondaryButton());
     EXPECT_EQ(bars.value(0), error(QStringLiteral("Impossible de fermer le carnet : une dette est due")));
 
     su(QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', -20)"));
@@ -301,7 +352,7 @@ TEST_F(ClientDetailTest, ClosingWithAPendingClosingRequestApprovesIt)
     detail = openDetail();
     ASSERT_NE(detail, nullptr);
     bars.clear();
-    click(detail->secondaryButton());
+    click(detail->creditPanel()->secondaryButton());
     ASSERT_TRUE(waitBar());
     EXPECT_EQ(bars[0], success(QStringLiteral("تم إغلاق دفتر الدين")));
     EXPECT_EQ(one(QStringLiteral("select credit_enabled from shop_customers where customer_id = '{U}'")),
@@ -317,7 +368,7 @@ TEST_F(ClientDetailTest, RemovalRefusalsAndSuccess)
     su(QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 5)"));
     ShopClientDetailScreen *detail = openDetail();
     ASSERT_NE(detail, nullptr);
-    click(detail->removeButton());
+    click(detail->bookActions()->removeButton());
     EXPECT_EQ(bars.value(0), error(QStringLiteral("Impossible de retirer un client endetté")));
     EXPECT_EQ(dialogsOpen(), 0);
 
@@ -336,7 +387,7 @@ TEST_F(ClientDetailTest, RemovalRefusalsAndSuccess)
     for (const auto &[setup, message] : refusals) {
         su(setup);
         bars.clear();
-        click(detail->removeButton());
+        click(detail->bookActions()->removeButton());
         click(dialogButton(QStringLiteral("confirmYes")));
         ASSERT_TRUE(waitBar()) << message.toStdString();
         EXPECT_EQ(bars[0], error(message));
@@ -344,13 +395,13 @@ TEST_F(ClientDetailTest, RemovalRefusalsAndSuccess)
     }
     su(QStringLiteral("delete from payment_proofs"));
     // "Annuler" sends nothing.
-    click(detail->removeButton());
+    click(detail->bookActions()->removeButton());
     click(dialogButton(QStringLiteral("confirmNo")));
     EXPECT_TRUE(testsupport::waitFor([&] { return dialogsOpen() == 0; }));
     EXPECT_EQ(one(QStringLiteral("select is_active from shop_customers where customer_id = '{U}'")),
               QStringLiteral("true"));
 
-    click(detail->removeButton());
+    click(detail->bookActions()->removeButton());
     click(dialogButton(QStringLiteral("confirmYes")));
     ASSERT_TRUE(testsupport::waitFor([&] { return screen<ShopClientDetailScreen>() == nullptr; }));
     EXPECT_EQ(router.currentRoute(), QStringLiteral("/shop/clients"));
@@ -381,12 +432,12 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->balance(), 200_dec);
     QMap<QString, ActivityLogEntry> byTitle;
-    for (const ActivityLogEntry &entry : detail->entries())
+    for (const ActivityLogEntry &entry : detail->history()->entries())
         byTitle.insert(entry.title, entry);
     // The reference reads "#" first in either language: one left-to-right run.
     const QString orderTitle = QStringLiteral("Commande ") + Bidi::ltr(QStringLiteral("#") +
                                QString(orderId).remove(QLatin1Char('-')).left(8).toUpper());
-    EXPECT_EQ(detail->entries().size(), 6) << byTitle.keys().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(detail->history()->entries().size(), 6) << byTitle.keys().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(byTitle.contains(QStringLiteral("Paiement en espèces")));
     const ActivityLogEntry payment = byTitle.value(QStringLiteral("Paiement en espèces"));
     EXPECT_EQ(Bidi::strip(payment.description.value_or(QString())), QStringLiteral("Bankily • 22334455"));
@@ -397,19 +448,19 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     const ActivityLogEntry orderEntry = byTitle.value(orderTitle);
     EXPECT_EQ(orderEntry.description, QStringLiteral("Paiement partiel · Via l'application"));
     EXPECT_EQ(Bidi::strip(orderEntry.valueLabel.value_or(QString())), QStringLiteral("1250 UM"));
-    for (int i = 1; i < detail->entries().size(); ++i)
-        EXPECT_GE(detail->entries()[i - 1].at, detail->entries()[i].at);
-    EXPECT_EQ(detail->historyArea()->currentIndex(), 1);
-    EXPECT_EQ(detail->logSummary()->totals().repayments, 170);
+    for (int i = 1; i < detail->history()->entries().size(); ++i)
+        EXPECT_GE(detail->history()->entries()[i - 1].at, detail->history()->entries()[i].at);
+    EXPECT_EQ(detail->history()->pages()->currentIndex(), 1);
+    EXPECT_EQ(detail->history()->summary()->totals().repayments, 170);
     snap(QStringLiteral("client_detail_history_fr"));
 
     // A range before everything: "Aucune dette", the balance unchanged.
     const QDateTime start = clock.now().addDays(-40);
-    detail->setRange(DateRange{start, start.addDays(1)});
-    EXPECT_EQ(detail->historyArea()->currentIndex(), 2);
-    EXPECT_EQ(detail->emptyLabel()->text(), QStringLiteral("Aucune dette"));
-    EXPECT_EQ(Bidi::strip(detail->balanceLabel()->text()), QStringLiteral("200 UM"));
-    detail->setRange(std::nullopt);
+    detail->history()->setRange(DateRange{start, start.addDays(1)});
+    EXPECT_EQ(detail->history()->pages()->currentIndex(), 2);
+    EXPECT_EQ(detail->history()->emptyLabel()->text(), QStringLiteral("Aucune dette"));
+    EXPECT_EQ(Bidi::strip(detail->profile()->balanceLabel()->text()), QStringLiteral("200 UM"));
+    detail->history()->setRange(std::nullopt);
 
     // A proof row the client cannot read fails the load: a message, no spinner, entries kept.
     su(QStringLiteral("alter table payment_proofs rename column image_url to image_url_moved"));
@@ -418,9 +469,9 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     su(QStringLiteral("alter table payment_proofs rename column image_url_moved to image_url"));
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(bars[0].first, AppSnackbar::Kind::Error);
-    EXPECT_FALSE(detail->isLoading());
-    EXPECT_EQ(detail->historyArea()->currentIndex(), 1);
-    EXPECT_EQ(detail->entries().size(), 6);
+    EXPECT_FALSE(detail->history()->isLoading());
+    EXPECT_EQ(detail->history()->pages()->currentIndex(), 1);
+    EXPECT_EQ(detail->history()->entries().size(), 6);
 }
 
 TEST_F(ClientDetailTest, OrderTitlesAndSecondLines)
@@ -472,10 +523,10 @@ TEST_F(ClientDetailTest, ArabicRendering)
     ShopClientDetailScreen *detail = openDetail();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(detail->panelHeading()->text(), QStringLiteral("دفتر الدين — مفعّل"));
-    EXPECT_EQ(detail->primaryButton()->text(), QStringLiteral("حفظ"));
+    EXPECT_EQ(detail->creditPanel()->heading()->text(), QStringLiteral("دفتر الدين — مفعّل"));
+    EXPECT_EQ(detail->creditPanel()->primaryButton()->text(), QStringLiteral("حفظ"));
     snap(QStringLiteral("client_detail_open_ar"));
-    click(detail->addDebtButton());
+    click(detail->bookActions()->addDebtButton());
     ASSERT_EQ(dialogsOpen(), 1);
     auto *note = window->findChild<KvTextField *>(QStringLiteral("debtNote"));
     ASSERT_NE(note, nullptr);

@@ -1,0 +1,122 @@
+#include "presentation/screens/shop/client_history.h"
+
+#include "presentation/screens/shop/customer_book_parts.h"
+#include "presentation/widgets/common/activity_log_list.h"
+#include "presentation/widgets/common/activity_log_summary.h"
+#include "presentation/widgets/common/date_range_filter.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// As tall as the page it shows (the spinner, the entries at their full height, or the empty
+// note), not as its tallest one.
+class ClientHistoryStack : public QStackedWidget
+{
+public:
+    ClientHistoryStack()
+    {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override { return currentWidget() ? currentWidget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override
+    {
+        return currentWidget() ? currentWidget()->minimumSizeHint() : QSize();
+    }
+    bool hasHeightForWidth() const override
+    {
+        return currentWidget() && currentWidget()->hasHeightForWidth();
+    }
+    int heightForWidth(int width) const override
+    {
+        return currentWidget() ? currentWidget()->heightForWidth(width) : -1;
+    }
+};
+
+// The height of the spinner's and the empty note's pages.
+constexpr int kClientHistoryNoteHeight = 120;
+
+enum ClientHistoryPage { clientHistoryLoading, clientHistoryEntries, clientHistoryNone };
+
+} // namespace
+
+ClientHistory::ClientHistory(QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *head = new QWidget;
+    auto *headColumn = new QVBoxLayout(head);
+    headColumn->setContentsMargins(16, 0, 16, 0);
+    headColumn->setSpacing(8);
+    headColumn->addWidget(CustomerBookParts::historyTitle());
+    headColumn->addWidget(
+        new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
+    column->addWidget(head);
+
+    m_pages = new ClientHistoryStack;
+    m_pages->setObjectName(QStringLiteral("clientHistory"));
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(16, 0, 16, 0);
+    contentColumn->setSpacing(6);
+    m_summary = new ActivityLogSummary;
+    contentColumn->addWidget(m_summary);
+    m_list = new ActivityLogList;
+    contentColumn->addWidget(m_list);
+    m_empty = CustomerBookParts::emptyHistory(QStringLiteral("clientHistoryEmpty"));
+    m_empty->setMinimumHeight(kClientHistoryNoteHeight);
+    QWidget *spinner = CustomerBookParts::spinnerPage();
+    spinner->setMinimumHeight(kClientHistoryNoteHeight);
+    m_pages->addWidget(spinner);
+    m_pages->addWidget(content);
+    m_pages->addWidget(m_empty);
+    column->addWidget(m_pages);
+    refresh();
+}
+
+void ClientHistory::setLoading(bool loading)
+{
+    m_loading = loading;
+    refresh();
+}
+
+void ClientHistory::setEntries(QList<ActivityLogEntry> entries)
+{
+    m_entries = std::move(entries);
+    refresh();
+}
+
+void ClientHistory::setRange(const std::optional<DateRange> &range)
+{
+    m_range = range;
+    refresh();
+}
+
+void ClientHistory::followScroll(QAbstractScrollArea *page)
+{
+    m_list->followScroll(page);
+}
+
+void ClientHistory::refresh()
+{
+    if (m_loading) {
+        m_pages->setCurrentIndex(clientHistoryLoading);
+        return;
+    }
+    QList<ActivityLogEntry> shown;
+    for (const ActivityLogEntry &entry : m_entries) {
+        if (dateInRange(entry.at, m_range))
+            shown.append(entry);
+    }
+    if (shown.isEmpty()) {
+        m_pages->setCurrentIndex(clientHistoryNone);
+        return;
+    }
+    m_summary->setEntries(shown);
+    m_list->setEntries(shown);
+    m_pages->setCurrentIndex(clientHistoryEntries);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/utils/decimal.h"
+#include "data/models/shop_customer_model.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The client's card (photo, name, phone, stars, joining day, order count and balance) with the
+// report link under it. The report is sent from here; the balance is given by the page.
+class ClientProfileSection : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ClientProfileSection(const ShopCustomerModel &client, QWidget *parent = nullptr);
+
+    void setBalance(Decimal balance);
+
+    QLabel *balanceLabel() const { return m_balance; }
+    QPushButton *reportButton() const { return m_report; }
+
+private:
+    QWidget *buildCard(const ShopCustomerModel &client);
+    QCoro::Task<> openReport();
+
+    QString m_customerId;
+    QLabel *m_balance = nullptr;
+    QPushButton *m_report = nullptr;
+};
