@@ -1,7 +1,7 @@
 #include "core/services/network_image_cache.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
-#include "presentation/screens/shared/photo_picker.h"
 #include "test_environment.h"
 #include "widget_test_support.h"
 
@@ -75,8 +75,9 @@ TEST_F(PhotoPickerTest, TheFileBeatsTheAddressAndNeitherShowsThePerson)
     ASSERT_TRUE(column.show());
     const int before = NetworkImageCache::instance().networkRequestCount();
     const QString red = writeImage(path("red.png"), Qt::red);
-    auto *both = new PhotoPicker(red, QStringLiteral("http://127.0.0.1:9/photo.png"), {}, 96, &column.column);
-    auto *none = new PhotoPicker(QString(), QString(), {}, 96, &column.column);
+    auto *both =
+        new PhotoPicker(nullptr, red, QStringLiteral("http://127.0.0.1:9/photo.png"), {}, 96, &column.column);
+    auto *none = new PhotoPicker(nullptr, QString(), QString(), {}, 96, &column.column);
     both->move(20, 20);
     none->move(160, 20);
     both->show();
@@ -102,11 +103,11 @@ TEST_F(PhotoPickerTest, TheSignWithoutAPictureIsTheFormsAndABrokenAddressLeavesT
 {
     LanguageColumn column(QStringLiteral("fr"), 300);
     ASSERT_TRUE(column.show());
-    auto *person = new PhotoPicker(QString(), QString(), {}, 100, &column.column);
-    auto *product = new PhotoPicker(QString(), QString(), {}, 100, &column.column);
+    auto *person = new PhotoPicker(nullptr, QString(), QString(), {}, 100, &column.column);
+    auto *product = new PhotoPicker(nullptr, QString(), QString(), {}, 100, &column.column);
     product->setFallbackGlyph(MaterialIcon::inventory2);
-    auto *broken = new PhotoPicker(QString(), QStringLiteral("http://127.0.0.1:9/photo.png"), {}, 100,
-                                   &column.column);
+    auto *broken = new PhotoPicker(nullptr, QString(), QStringLiteral("http://127.0.0.1:9/photo.png"), {},
+                                   100, &column.column);
     person->move(10, 10);
     product->move(130, 10);
     broken->move(250, 10);
@@ -161,7 +162,8 @@ TEST_F(PhotoPickerTest, APickGoesToTheFormAndEveryFailureIsSilent)
         dialog->answer = c.file;
         QStringList picked;
         auto *picker = new PhotoPicker(
-            QString(), QString(), [&picked](const QString &file) { picked << file; }, 96, &column.column);
+            nullptr, QString(), QString(), [&picked](const QString &file) { picked << file; }, 96,
+            &column.column);
         picker->show();
         QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(48, 48));
         ASSERT_EQ(kit::Overlay::instance().openCount(), 1) << "the source sheet";
@@ -193,7 +195,7 @@ TEST_F(PhotoPickerTest, TheSourceSheetInBothLanguages)
         LanguageColumn column(QString::fromLatin1(language), 600);
         kit::Overlay::instance().setHost(&column.column);
         ASSERT_TRUE(column.show());
-        auto *picker = new PhotoPicker(QString(), QString(), {}, 96, &column.column);
+        auto *picker = new PhotoPicker(nullptr, QString(), QString(), {}, 96, &column.column);
         picker->move(192, 40);
         picker->show();
         QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(48, 48));

@@ -3,8 +3,8 @@
 // picker and a picked file as it is stored. Each shows the colours of its two halves.
 #include "core/services/network_image_cache.h"
 #include "data/services/storage_service.h"
-#include "presentation/widgets/common/network_image.h"
 #include "presentation/screens/shared/photo_picker.h"
+#include "presentation/widgets/common/network_image.h"
 #include "scripted_server.h"
 #include "task_wait.h"
 #include "test_environment.h"
@@ -292,7 +292,7 @@ TEST_F(PictureFormatsTest, EveryFormatShowsItsColoursWhereverItIsDecodedOrScaled
         delete network;
 
         // A picked file in the photo picker's circle.
-        auto *picker = new PhotoPicker(file, QString(), {}, 96, &column.column);
+        auto *picker = new PhotoPicker(nullptr, file, QString(), {}, 96, &column.column);
         picker->move(200, 0);
         picker->show();
         const QImage circle = picker->grab().toImage();

@@ -42,14 +42,6 @@ CustomerController::~CustomerController()
     delete m_memberships;
 }
 
-CustomerController *CustomerController::to()
-{
-    if (CustomerController *registered = kit::Registry::instance().find<CustomerController>())
-        return registered;
-    Session *session = Session::current();
-    return session ? session->customer() : nullptr;
-}
-
 void CustomerController::onInit()
 {
     // Made while signing out (a screen built after the session ended): there is nothing to load,

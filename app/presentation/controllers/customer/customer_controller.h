@@ -51,9 +51,10 @@ namespace supabase {
 class Client;
 }
 
-// The customer side's live state and its backend operations. Registered permanently by the
-// bindings of "/customer/home" and "/customer/shops" or by to(); removed by force at logout,
-// which closes what it owns. Lists are kept current by one realtime channel per kind.
+// The customer side's live state and its backend operations. Made by the user's session on its
+// first need (the bindings of "/customer/home" and "/customer/shops", a screen built with the
+// session) and registered permanently; removed by force at logout, which closes what it owns. Lists are kept
+// current by one realtime channel per kind.
 //
 // The work is done by its areas (memberships, cart, orders, debts, chat), each owning its lists,
 // channels and operations; the lists and operations below are theirs, under the names the screens
@@ -75,10 +76,6 @@ public:
     // `customerId`: the customer it speaks for, the signed-in user's id.
     CustomerController(supabase::Client *backend, QString customerId, QObject *parent = nullptr);
     ~CustomerController() override;
-
-    // The registered controller, else the signed-in session's (made on its first need); none while
-    // signed out.
-    static CustomerController *to();
 
     CustomerMemberships &membershipsArea() const { return *m_memberships; }
     CustomerCart &cartArea() const { return *m_cart; }
@@ -199,8 +196,7 @@ public:
                                      QUuid requestKey = {})
     {
         return m_debts->submitPaymentProof(std::move(bank), std::move(bankPhone), std::move(orderId),
-                                           std::move(file), std::move(shopId), amount, type,
-                                           requestKey);
+                                           std::move(file), std::move(shopId), amount, type, requestKey);
     }
     QCoro::Task<> updatePendingPayment(QString bank, QString bankPhone, std::optional<QString> file,
                                        QString proofId, Decimal amount)

@@ -28,14 +28,6 @@ NotificationController::NotificationController(supabase::Client *backend, QObjec
 
 NotificationController::~NotificationController() = default;
 
-NotificationController *NotificationController::to()
-{
-    if (NotificationController *registered = kit::Registry::instance().find<NotificationController>())
-        return registered;
-    Session *session = Session::current();
-    return session ? session->notifications() : nullptr;
-}
-
 void NotificationController::onInit()
 {
     m_lifecycle = connect(&kit::Lifecycle::instance(), &kit::Lifecycle::stateChanged, this,

@@ -27,10 +27,6 @@ public:
     explicit NotificationController(supabase::Client *backend, QObject *parent = nullptr);
     ~NotificationController() override;
 
-    // The registered controller, else the signed-in session's, made as an ordinary entry (which
-    // loads and subscribes); none while signed out.
-    static NotificationController *to();
-
     // The newest 100 notifications of the signed-in user, newest first.
     kit::Rx<QList<NotificationModel>> items;
     kit::Rx<bool> loading{false};

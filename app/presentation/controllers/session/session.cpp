@@ -49,7 +49,8 @@ struct Session::Services
 
 Session::Session(supabase::Client &client, QString userId, QObject *parent)
     : kit::Controller(parent), m_userId(std::move(userId)), m_client(&client),
-      m_services(std::make_shared<Services>(client)), m_presence(new PresenceService(m_services->auth, nullptr, this)),
+      m_services(std::make_shared<Services>(client)),
+      m_presence(new PresenceService(m_services->auth, nullptr, this)),
       m_badges(new NavBadgeService(m_userId, this)), m_sale(new PosSale(this))
 {}
 
@@ -116,18 +117,6 @@ PresenceService &Session::presence() const
     return *m_presence;
 }
 
-Session *Session::current()
-{
-    if (AuthController *auth = kit::Registry::instance().find<AuthController>())
-        return auth->session();
-    return enter(SupabaseService::instance().clientOrNull());
-}
-
-Session &Session::signedIn()
-{
-    return of(current());
-}
-
 Session &Session::of(const QPointer<Session> &session)
 {
     if (!session)
@@ -142,8 +131,8 @@ ShopController *Session::shop()
 {
     kit::Registry &registry = kit::Registry::instance();
     if (!m_shop || registry.find<ShopController>() != m_shop.data()) {
-        m_shop =
-            registry.findOrPut<ShopController>([this] { return new ShopController(m_client.data(), m_userId, m_badges); }, true);
+        m_shop = registry.findOrPut<ShopController>(
+            [this] { return new ShopController(m_client.data(), m_userId, m_badges); }, true);
     }
     return m_shop;
 }
@@ -210,9 +199,9 @@ QCoro::Task<> Session::updateProfile(ProfileChanges values)
     co_await services->auth.updateProfile(m_userId, std::move(values));
 }
 
-QCoro::Task<std::optional<QString>> Session::pickImage(bool fromCamera)
+QCoro::Task<std::optional<QString>> Session::pickImage(QPointer<Session> session, bool fromCamera)
 {
-    if (Session *session = current()) {
+    if (session) {
         const std::shared_ptr<Services> services = session->m_services;
         co_return co_await services->storage.pickImage(fromCamera);
     }

@@ -43,7 +43,8 @@ class SupabaseService;
 // on a switch of account, and nothing in it outlives that user. It holds the client it was given
 // for its whole life and owns the services over it, the chat drafts and the role's controller
 // (with its areas and what they keep, such as receipts not sent yet). Registered by type while it
-// lasts; the account controller ends it. Views reach it through current() or their controller.
+// lasts; the account controller ends it. Screens are built with it (the route table hands it
+// down) and pass what their parts need.
 class Session : public kit::Controller
 {
     Q_OBJECT
@@ -54,12 +55,6 @@ public:
     // The session of the user `client` names: the registered one when it is that user's, else a
     // new one registered in its place (the other user's ended first); none without such a user.
     static Session *enter(supabase::Client *client);
-    // The signed-in user's session (over the account controller's client, else the process's);
-    // none while signed out.
-    static Session *current();
-    // The same, failing as a call without a session does (AuthException "session_missing") while
-    // signed out.
-    static Session &signedIn();
     // `session` while it lasts; once it ended, fails as a call without a session does
     // (AuthException "session_missing"). For work a view started that outlives its session.
     static Session &of(const QPointer<Session> &session);
@@ -90,9 +85,10 @@ public:
     QCoro::Task<std::optional<Refusal>> requestAccountDeletion(QString pin);
     QCoro::Task<> updateProfile(ProfileChanges values);
     // Pictures: picking (none when cancelled) and the uploads, each answering the public address.
-    // Picking needs no backend: signed out (a new account's photo) it goes through a picker that
-    // keeps its files for the process and never uploads.
-    static QCoro::Task<std::optional<QString>> pickImage(bool fromCamera = false);
+    // Picked files are kept by `session`'s storage while it lasts; picking needs no backend, so
+    // without a session (a new account's photo) a picker that keeps its files for the process and
+    // never uploads serves.
+    static QCoro::Task<std::optional<QString>> pickImage(QPointer<Session> session, bool fromCamera = false);
     QCoro::Task<QString> uploadProfilePhoto(QString file);
     QCoro::Task<QString> uploadShopPhoto(QString file);
     QCoro::Task<QString> uploadExpenseReceipt(QString file, QString shopId);

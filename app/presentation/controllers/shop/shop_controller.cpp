@@ -22,8 +22,8 @@
 
 ShopController::ShopController(supabase::Client *backend, QString shopId, const NavBadgeService *badges,
                                QObject *parent)
-    : kit::Controller(parent), m_backend(backend), m_shopId(std::move(shopId)), m_badges(badges), m_ordersRepo(backend),
-      m_financeRepo(backend), m_accountsRepo(backend), m_orders(new ShopOrders(*this)),
+    : kit::Controller(parent), m_backend(backend), m_shopId(std::move(shopId)), m_badges(badges),
+      m_ordersRepo(backend), m_financeRepo(backend), m_accountsRepo(backend), m_orders(new ShopOrders(*this)),
       m_stock(new ShopStock(*this)), m_clients(new ShopClients(*this)), m_finance(new ShopFinance(*this)),
       m_chat(new ShopChat(*this)), m_proofs(new ShopProofs(*this)), products(m_stock->products),
       orders(m_orders->orders), orderHistory(m_orders->orderHistory),
@@ -45,14 +45,6 @@ ShopController::ShopController(supabase::Client *backend, QString shopId, const 
 }
 
 ShopController::~ShopController() = default;
-
-ShopController *ShopController::to()
-{
-    if (ShopController *registered = kit::Registry::instance().find<ShopController>())
-        return registered;
-    Session *session = Session::current();
-    return session ? session->shop() : nullptr;
-}
 
 supabase::Client *ShopController::backendOrNull() const
 {
@@ -224,13 +216,12 @@ void ShopController::setupRealtime()
     supabase::Client &client = *m_backend;
     const LiveTable shopRow = AccountsRepository::shopRowFeed(m_shopId);
     const kit::Guard self(this);
-    m_shopChannels.open(client,
-                        {{shopRow.topic, [&client, shopRow, self] {
-                              return openLiveChannel(client, shopRow, [self] {
-                                  if (self)
-                                      self->m_reloadShop();
-                              });
-                          }}});
+    m_shopChannels.open(client, {{shopRow.topic, [&client, shopRow, self] {
+                                      return openLiveChannel(client, shopRow, [self] {
+                                          if (self)
+                                              self->m_reloadShop();
+                                      });
+                                  }}});
     m_orders->openChannels(client, m_shopId);
     m_stock->openChannels(client, m_shopId);
     m_clients->openChannels(client, m_shopId);

@@ -45,8 +45,9 @@ class NavBadgeService;
 // thousands of products, orders in progress and clients should not hold them all from sign-in on.
 enum class ShopList { Products, Orders, Clients, Proofs };
 
-// The shop side's live state and its backend operations. Registered permanently by the binding of
-// "/shop/dashboard" or by to(); removed by force at logout, which closes what it owns.
+// The shop side's live state and its backend operations. Made by the shop's session on its first
+// need (the binding of "/shop/dashboard", a screen built with the session) and registered
+// permanently; removed by force at logout, which closes what it owns.
 // It holds the shop's own row and the sales at the counter; every other list, channel and
 // operation belongs to one area (orders, stock, clients and credit books, finance, chat, proofs),
 // a child of the controller. The areas' lists and operations are reachable here under the names
@@ -81,10 +82,6 @@ public:
     ShopController(supabase::Client *backend, QString shopId, const NavBadgeService *badges = nullptr,
                    QObject *parent = nullptr);
     ~ShopController() override;
-
-    // The registered controller, else the signed-in session's (made on its first need); none while
-    // signed out.
-    static ShopController *to();
 
     // The client given at construction; a programming error (logic_error) without one.
     supabase::Client &backend() const;

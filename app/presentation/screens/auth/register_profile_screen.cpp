@@ -82,7 +82,7 @@ RegisterProfileScreen::~RegisterProfileScreen() = default;
 QHBoxLayout *RegisterProfileScreen::buildPhotoRow()
 {
     m_picker = new PhotoPicker(
-        QString(), QString(),
+        nullptr, QString(), QString(),
         [this](const QString &file) {
             m_photo = file;
             m_picker->setFile(file);

@@ -235,7 +235,7 @@ void CustomerProfileScreen::buildIdentity(QVBoxLayout *column, const std::option
     const QString photoUrl = user ? user->photoUrl().value_or(QString()) : QString();
     if (m_editing) {
         auto *picker = new PhotoPicker(
-            m_pickedFile, photoUrl, [this](const QString &file) { setPickedFile(file); }, 96);
+            m_session, m_pickedFile, photoUrl, [this](const QString &file) { setPickedFile(file); }, 96);
         picker->setObjectName(QStringLiteral("profilePhotoPicker"));
         column->addWidget(picker, 0, Qt::AlignHCenter);
     } else {

@@ -69,7 +69,7 @@ QPushButton *chip(const QString &name, const QString &text)
 } // namespace
 
 PaymentScreen::PaymentScreen(Session &session, PaymentRequest request, QWidget *parent)
-    : QWidget(parent), m_controller(session.customer()), m_request(std::move(request))
+    : QWidget(parent), m_session(&session), m_controller(session.customer()), m_request(std::move(request))
 {
     setObjectName(QStringLiteral("PaymentScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -537,7 +537,7 @@ QCoro::Task<> PaymentScreen::_pickImage()
     if (!self || !fromCamera)
         co_return;
     try {
-        const std::optional<QString> file = co_await Session::pickImage(*fromCamera);
+        const std::optional<QString> file = co_await Session::pickImage(m_session, *fromCamera);
         if (!self || !file)
             co_return;
         m_receipt = file;

@@ -111,6 +111,7 @@ private:
     void buildAmountFields(QVBoxLayout *column, const AppLocalizations &l);
     void buildActions(QVBoxLayout *column, const AppLocalizations &l);
 
+    QPointer<Session> m_session;
     QPointer<CustomerController> m_controller;
     const PaymentRequest m_request;
     QString m_shopId;

@@ -158,7 +158,7 @@ QCoro::Task<> ChatScreenParts::sendImage()
     const QString shopId = m_options.shopId;
     const QString customerId = m_options.customerId;
     try {
-        const std::optional<QString> file = co_await Session::pickImage();
+        const std::optional<QString> file = co_await Session::pickImage(session);
         if (!file || !self)
             co_return;
         const QString url = co_await Session::of(session).uploadMessageImage(customerId, *file, shopId);

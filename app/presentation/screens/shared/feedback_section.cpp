@@ -156,7 +156,7 @@ QCoro::Task<> FeedbackSection::_pickImage()
     const kit::Guard self(this);
     std::optional<QString> file;
     try {
-        file = co_await Session::pickImage(false);
+        file = co_await Session::pickImage(m_session, false);
     } catch (const std::exception &) {
         // A refused file is dropped without a word.
         co_return;

@@ -78,9 +78,9 @@ protected:
 
 } // namespace
 
-PhotoPicker::PhotoPicker(const QString &file, const QString &url, OnPicked onPicked, int size,
-                         QWidget *parent)
-    : TapSurface(parent), m_url(url), m_onPicked(std::move(onPicked)), m_size(size),
+PhotoPicker::PhotoPicker(Session *session, const QString &file, const QString &url, OnPicked onPicked,
+                         int size, QWidget *parent)
+    : TapSurface(parent), m_session(session), m_url(url), m_onPicked(std::move(onPicked)), m_size(size),
       m_fallbackGlyph(MaterialIcon::personOutline), m_network(new NetworkImage(this))
 {
     setFixedSize(size, size);
@@ -205,7 +205,7 @@ QCoro::Task<> PhotoPicker::pick()
     }
     std::optional<QString> file;
     try {
-        file = co_await Session::pickImage(*fromCamera);
+        file = co_await Session::pickImage(m_session, *fromCamera);
     } catch (...) {
         // Wrong type, empty, too large, no camera: nothing is said and nothing changes.
     }

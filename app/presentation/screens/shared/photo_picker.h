@@ -4,11 +4,13 @@
 
 #include <QCoroTask>
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
 
 class NetworkImage;
+class Session;
 
 // The round photo of a form: the file just picked, else the current photo's address, else a
 // person outline, with a camera badge. A tap asks "Camera" or "Gallery", picks an image through
@@ -20,7 +22,8 @@ class PhotoPicker : public TapSurface
 public:
     using OnPicked = std::function<void(const QString &file)>;
 
-    PhotoPicker(const QString &file, const QString &url, OnPicked onPicked, int size,
+    // `session`: whose storage keeps the picked files (none signed out).
+    PhotoPicker(Session *session, const QString &file, const QString &url, OnPicked onPicked, int size,
                 QWidget *parent = nullptr);
 
     // What the form redraws the picker with.
@@ -47,6 +50,7 @@ private:
     QCoro::Task<> pick();
     void refresh();
 
+    QPointer<Session> m_session;
     QString m_file;
     QImage m_fileImage;
     QString m_url;

@@ -53,14 +53,6 @@ QCoro::Task<> openRatingDialog(Session &session, QWidget *context, QString id, Q
                         std::move(onDone));
 }
 
-// Until every caller passes the session.
-QCoro::Task<> openRatingDialog(QWidget *context, QString id, QString title, QString type,
-                               std::function<void()> onDone)
-{
-    return ratingDialog(Session::current(), context, std::move(id), std::move(title), std::move(type),
-                        std::move(onDone));
-}
-
 RatingDialog::RatingDialog(Session &session, const QString &title, QString type, QString id, Summary summary,
                            bool arabic, std::function<void()> onDone, QWidget *parent)
     : DialogCard(title, parent), m_session(&session), m_type(std::move(type)), m_id(std::move(id)),

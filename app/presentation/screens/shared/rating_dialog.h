@@ -22,10 +22,6 @@ class StarRow;
 // or at once when the rating cannot be loaded (the mapped error shows in a message bar).
 QCoro::Task<> openRatingDialog(Session &session, QWidget *context, QString id, QString title, QString type,
                                std::function<void()> onDone = {});
-// Until every caller passes the session.
-QCoro::Task<> openRatingDialog(QWidget *context, QString id, QString title, QString type,
-                               std::function<void()> onDone = {});
-
 // The dialog's content: the average, then the user's final stars or the chooser, and the actions.
 class RatingDialog : public DialogCard
 {

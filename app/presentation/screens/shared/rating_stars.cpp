@@ -26,13 +26,6 @@ RatingStars::RatingStars(Session &session, QString type, QString targetId, doubl
     : RatingStars(&session, std::move(type), std::move(targetId), size, std::move(editTitle), parent)
 {}
 
-// Until every caller passes the session.
-RatingStars::RatingStars(QString type, QString targetId, double size, std::optional<QString> editTitle,
-                         QWidget *parent)
-    : RatingStars(Session::current(), std::move(type), std::move(targetId), size, std::move(editTitle),
-                  parent)
-{}
-
 RatingStars::RatingStars(Session *session, QString type, QString targetId, double size,
                          std::optional<QString> editTitle, QWidget *parent)
     : TapSurface(parent), m_session(session), m_type(std::move(type)), m_targetId(std::move(targetId)),

@@ -19,9 +19,6 @@ class RatingStars : public TapSurface
 public:
     RatingStars(Session &session, QString type, QString targetId, double size,
                 std::optional<QString> editTitle = std::nullopt, QWidget *parent = nullptr);
-    // Until every caller passes the session.
-    RatingStars(QString type, QString targetId, double size, std::optional<QString> editTitle = std::nullopt,
-                QWidget *parent = nullptr);
 
     StarRow *row() const { return m_row; }
     bool isEditable() const { return m_editTitle.has_value(); }

@@ -92,14 +92,6 @@ QCoro::Task<> ReportSheet::show(Session &session, QList<ReportReason> reasons, Q
                                      std::move(targetUserId), std::move(options)));
 }
 
-// Until every caller passes the session.
-QCoro::Task<> ReportSheet::show(QList<ReportReason> reasons, QString context,
-                                std::optional<QString> targetUserId, Options options)
-{
-    return showSheet(new ReportSheet(Session::current(), std::move(reasons), std::move(context),
-                                     std::move(targetUserId), std::move(options)));
-}
-
 QCoro::Task<> ReportSheet::showSheet(ReportSheet *sheet)
 {
     co_await kit::Overlay::instance().bottomSheet(sheet);

@@ -44,9 +44,6 @@ public:
     // `reasons` holds at least one reason; the first is chosen. Completes when the sheet closes.
     static QCoro::Task<> show(Session &session, QList<ReportReason> reasons, QString context,
                               std::optional<QString> targetUserId = std::nullopt, Options options = {});
-    // Until every caller passes the session.
-    static QCoro::Task<> show(QList<ReportReason> reasons, QString context,
-                              std::optional<QString> targetUserId = std::nullopt, Options options = {});
 
     // The details sent: the summary and the details, each only when not empty, a line feed apart.
     static QString detailsText(const QString &summary, const QString &details);

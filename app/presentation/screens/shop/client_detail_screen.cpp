@@ -44,13 +44,13 @@ ShopClientDetailScreen::ShopClientDetailScreen(Session &session, const QVariant 
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#ShopClientDetailScreen { background: %1; }").arg(AppTheme::surface().name()));
-    m_topBar = new ClientTopBar(m_client);
+    m_topBar = new ClientTopBar(session, m_client);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_topBar);
-    column->addWidget(buildPage(), 1);
+    column->addWidget(buildPage(session), 1);
 
     connectParts();
     showBalance();
@@ -61,7 +61,7 @@ ShopClientDetailScreen::~ShopClientDetailScreen() = default;
 
 // One scroll for the whole page: the controls at their full height, then the history at its full
 // height (its rows built only where the page shows them); a pull at the top reloads the history.
-QWidget *ShopClientDetailScreen::buildPage()
+QWidget *ShopClientDetailScreen::buildPage(Session &session)
 {
     m_page = new QScrollArea;
     m_page->setObjectName(QStringLiteral("clientPage"));
@@ -78,7 +78,7 @@ QWidget *ShopClientDetailScreen::buildPage()
     auto *top = new QVBoxLayout;
     top->setContentsMargins(16, 0, 16, 0);
     top->setSpacing(8);
-    m_profile = new ClientProfileSection(m_client);
+    m_profile = new ClientProfileSection(session, m_client);
     top->addWidget(m_profile);
     m_banner = new ClientCloseBanner;
     top->addWidget(m_banner);

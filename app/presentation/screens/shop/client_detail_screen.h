@@ -52,7 +52,7 @@ public:
     struct ForTests;
 
 private:
-    QWidget *buildPage();
+    QWidget *buildPage(Session &session);
     void connectParts();
     void setBusy(bool busy);
     void setCreditEnabled(bool enabled);

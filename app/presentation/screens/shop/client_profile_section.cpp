@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shared/rating_stars.h"
 #include "presentation/screens/shared/report_sheet.h"
 #include "presentation/screens/shop/customer_book_parts.h"
@@ -26,8 +27,8 @@ constexpr char16_t kClientReportGlyph = 0xE153;
 
 } // namespace
 
-ClientProfileSection::ClientProfileSection(const ShopCustomerModel &client, QWidget *parent)
-    : QWidget(parent), m_customerId(client.customerId())
+ClientProfileSection::ClientProfileSection(Session &session, const ShopCustomerModel &client, QWidget *parent)
+    : QWidget(parent), m_session(&session), m_customerId(client.customerId())
 {
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
@@ -62,7 +63,7 @@ QWidget *ClientProfileSection::buildCard(const ShopCustomerModel &client)
                                TextWeight::regular, AppTheme::inkMuted(), QStringLiteral("clientPhone"));
     phone->setHidden(phone->text().isEmpty());
     who->addWidget(phone);
-    who->addWidget(new RatingStars(QStringLiteral("customer"), client.customerId(), 15));
+    who->addWidget(new RatingStars(*m_session, QStringLiteral("customer"), client.customerId(), 15));
     const QDate joined = client.joinedAt().toLocalTime().date();
     who->addWidget(Book::text(
         Texts::joinDate(l) + QStringLiteral(": ") + (joined.isValid() ? Fmt::day(joined) : QString()),
@@ -86,7 +87,8 @@ void ClientProfileSection::setBalance(Decimal balance)
 QCoro::Task<> ClientProfileSection::openReport()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    co_await ReportSheet::show({{QStringLiteral("fake_account"), Texts::reasonFakeAccount(l)},
+    co_await ReportSheet::show(Session::of(m_session),
+                               {{QStringLiteral("fake_account"), Texts::reasonFakeAccount(l)},
                                 {QStringLiteral("repeat_cancel"), Texts::reasonRepeatedCancellations(l)},
                                 {QStringLiteral("other"), Texts::other(l)}},
                                QStringLiteral("report_customer"), m_customerId);

@@ -4,11 +4,13 @@
 #include "data/models/shop_customer_model.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
+class Session;
 
 // The client's card (photo, name, phone, stars, joining day, order count and balance) with the
 // report link under it. The report is sent from here; the balance is given by the page.
@@ -16,7 +18,7 @@ class ClientProfileSection : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ClientProfileSection(const ShopCustomerModel &client, QWidget *parent = nullptr);
+    ClientProfileSection(Session &session, const ShopCustomerModel &client, QWidget *parent = nullptr);
 
     void setBalance(Decimal balance);
 
@@ -27,6 +29,7 @@ private:
     QWidget *buildCard(const ShopCustomerModel &client);
     QCoro::Task<> openReport();
 
+    QPointer<Session> m_session;
     QString m_customerId;
     QLabel *m_balance = nullptr;
     QPushButton *m_report = nullptr;

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shared/rating_dialog.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/icon_button.h"
@@ -27,7 +28,7 @@ QToolButton *clientBarAction(const QString &name, char16_t glyph, const QString 
 
 } // namespace
 
-ClientTopBar::ClientTopBar(const ShopCustomerModel &client, QWidget *parent)
+ClientTopBar::ClientTopBar(Session &session, const ShopCustomerModel &client, QWidget *parent)
     : BackHeader(client.name().value_or(QString()),
                  {new HelpMark(QStringLiteral("shop_client_detail"), 20),
                   clientBarAction(QStringLiteral("clientRate"), kClientRateGlyph,
@@ -35,15 +36,18 @@ ClientTopBar::ClientTopBar(const ShopCustomerModel &client, QWidget *parent)
                   clientBarAction(QStringLiteral("clientChat"), kClientChatGlyph,
                                   Texts::startConversation(AppLocalizations::current()))},
                  parent),
-      m_customerId(client.customerId()), m_name(client.name().value_or(QString())),
+      m_session(&session), m_customerId(client.customerId()), m_name(client.name().value_or(QString())),
       m_rate(findChild<QToolButton *>(QStringLiteral("clientRate"), Qt::FindDirectChildrenOnly)),
       m_chat(findChild<QToolButton *>(QStringLiteral("clientChat"), Qt::FindDirectChildrenOnly))
 {
     connect(m_rate, &QToolButton::clicked, this, [this, name = m_name] {
+        // None once signed out: the page is on its way out.
+        if (!m_session)
+            return;
         const AppLocalizations &l10n = AppLocalizations::current();
-        kit::spawn(
-            openRatingDialog(this, m_customerId, Texts::ratePrefix(l10n) + name, QStringLiteral("customer")),
-            "rate client");
+        kit::spawn(openRatingDialog(*m_session, this, m_customerId, Texts::ratePrefix(l10n) + name,
+                                    QStringLiteral("customer")),
+                   "rate client");
     });
     connect(m_chat, &QToolButton::clicked, this, &ClientTopBar::chatAsked);
 }

@@ -202,7 +202,7 @@ QCoro::Task<> ExpenseFormDialog::pickReceipt()
     const kit::Guard self(this);
     std::optional<QString> file;
     try {
-        file = co_await Session::pickImage(false);
+        file = co_await Session::pickImage(m_session, false);
     } catch (const std::exception &) {
         // A refused file (type, empty, too large) leaves the choice as it was.
         co_return;
@@ -247,30 +247,30 @@ QCoro::Task<> ExpenseFormDialog::save()
     const QUuid key =
         m_requestKey.forDraft(QStringList{name, amount.toString(), category, description,
                                           date().toString(Qt::ISODate), m_receiptFile.value_or(QString())});
-    co_await runSave([this, session = m_session, name, amount, category, description,
-                      key]() -> QCoro::Task<> {
-        const kit::Guard self(this);
-        std::optional<QString> receiptUrl = m_existing ? m_existing->receiptUrl() : std::nullopt;
-        if (m_receiptFile) {
-            const ShopController &shop = *Session::of(session).shop();
-            const QString shopId = shop.shop() ? shop.shop()->id() : QString();
-            receiptUrl = co_await Session::of(session).uploadExpenseReceipt(*m_receiptFile, shopId);
-        }
-        if (!self)
-            co_return;
-        ShopController *controller = Session::of(session).shop();
-        const QDateTime day(date(), QTime(0, 0));
-        if (m_existing) {
-            co_await controller->updateExpense(
-                m_existing->id(),
-                ExpenseChanges{.name = name,
-                               .amount = amount,
-                               .expenseDate = date(),
-                               .description = description,
-                               .category = category.isNull() ? std::nullopt : std::optional(category),
-                               .receiptUrl = receiptUrl});
-        } else {
-            co_await controller->addExpense(amount, category, day, description, name, receiptUrl, key);
-        }
-    });
+    co_await runSave(
+        [this, session = m_session, name, amount, category, description, key]() -> QCoro::Task<> {
+            const kit::Guard self(this);
+            std::optional<QString> receiptUrl = m_existing ? m_existing->receiptUrl() : std::nullopt;
+            if (m_receiptFile) {
+                const ShopController &shop = *Session::of(session).shop();
+                const QString shopId = shop.shop() ? shop.shop()->id() : QString();
+                receiptUrl = co_await Session::of(session).uploadExpenseReceipt(*m_receiptFile, shopId);
+            }
+            if (!self)
+                co_return;
+            ShopController *controller = Session::of(session).shop();
+            const QDateTime day(date(), QTime(0, 0));
+            if (m_existing) {
+                co_await controller->updateExpense(
+                    m_existing->id(),
+                    ExpenseChanges{.name = name,
+                                   .amount = amount,
+                                   .expenseDate = date(),
+                                   .description = description,
+                                   .category = category.isNull() ? std::nullopt : std::optional(category),
+                                   .receiptUrl = receiptUrl});
+            } else {
+                co_await controller->addExpense(amount, category, day, description, name, receiptUrl, key);
+            }
+        });
 }

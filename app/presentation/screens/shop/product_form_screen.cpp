@@ -169,7 +169,7 @@ void ShopAddProductScreen::buildForm(QWidget *content)
 void ShopAddProductScreen::buildPhotoAndName(QVBoxLayout *form, const AppLocalizations &p)
 {
     m_photo = new PhotoPicker(
-        QString(), m_product ? m_product->photoUrl().value_or(QString()) : QString(),
+        m_session, QString(), m_product ? m_product->photoUrl().value_or(QString()) : QString(),
         [this](const QString &file) {
             m_pickedPhoto = file;
             m_photo->setFile(file);
@@ -238,7 +238,7 @@ void ShopAddProductScreen::buildPrices(QVBoxLayout *form)
 
 void ShopAddProductScreen::buildStock(QVBoxLayout *form, const AppLocalizations &l, const AppLocalizations &p)
 {
-KvTextField::Options stockOptions = DecimalField::options(Texts::availableQuantity(l));
+    KvTextField::Options stockOptions = DecimalField::options(Texts::availableQuantity(l));
     // The accepted characters follow the unit chosen at the time of the edit.
     stockOptions.inputFormatters = {[this](const TextEditingValue &before, const TextEditingValue &after) {
         const auto kind = m_unitType == ProductModel::unitByWeight ? DecimalField::Kind::decimal

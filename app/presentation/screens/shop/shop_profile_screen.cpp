@@ -139,7 +139,7 @@ ShopProfileScreen::ShopProfileScreen(Session &session, const QVariant &, QWidget
     m_avatar = new UserAvatar(photo, 80, MaterialIcon::personOutline);
     column->addWidget(m_avatar, 0, Qt::AlignHCenter);
     m_picker = new PhotoPicker(
-        QString(), photo, [this](const QString &file) { pickPhoto(file); }, 96);
+        m_session, QString(), photo, [this](const QString &file) { pickPhoto(file); }, 96);
     column->addWidget(m_picker, 0, Qt::AlignHCenter);
 
     m_usernameTile = infoTile(Texts::username(), &m_usernameValue);
