@@ -122,14 +122,10 @@ TEST_F(DeskPosTest, TheClientListPicksTheAppBuyerWithTheOfflineSearch)
     } cases[] = {{"", {"", "Ali"}}, {"ALI", {"Ali"}}, {"445 ali", {"Ali"}}, {"ali 99", {}}};
     su(QStringLiteral("update users set name = '' where id = '{S}'"));
     servicetest::await(controller->loadClients());
-    for (const auto &c : cases) {
-        QStringList names;
-        for (const ShopCustomerModel &m : Sell::clientMatches(sell, c.query))
-            names << m.name().value_or(QString());
-        EXPECT_EQ(names, c.names) << c.query.toStdString();
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(sheetNames(PosPeopleSheet::People::Clients, c.query), c.names) << c.query.toStdString();
 
-    kit::spawn(Sell::pickAppClient(sell), "test client pick");
+    click(sell->findChild<QPushButton *>("posPickClient"));
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
         [&] { return (list = window->findChild<QListView *>("posClientList")) && list->isVisible(); }));
@@ -160,7 +156,7 @@ TEST_F(DeskPosTest, Screenshots)
         shot("pos_scan_keyboard_" + lang);
         router.back();
         ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/shop/sell"); }));
-        kit::spawn(Sell::pickAppClient(sell), "test client pick");
+        click(sell->findChild<QPushButton *>("posPickClient"));
         ASSERT_TRUE(waitFor([&] {
             auto *list = window->findChild<QListView *>("posClientList");
             return list && list->isVisible();
@@ -252,15 +248,11 @@ TEST_F(ShopPosTest, SearchNormalisationFindsOfflineCustomers)
         {"سالم احمد", {"أحمد سالم"}},
         {"nobody", {}},
     };
-    for (const auto &c : cases) {
-        QStringList names;
-        for (const OfflineCustomerModel &m : Sell::offlineMatches(sell, c.query))
-            names << m.name();
-        EXPECT_EQ(names, c.names) << c.query.toStdString();
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(sheetNames(PosPeopleSheet::People::Offline, c.query), c.names) << c.query.toStdString();
 
     // The sheet: typing filters, an empty result says so, a tap chooses.
-    kit::spawn(Sell::pickOfflineCustomer(sell), "test pick");
+    click(sell->findChild<QPushButton *>("posOffline"));
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
         [&] { return (list = window->findChild<QListView *>("posOfflineList")) && list->isVisible(); }));
@@ -290,7 +282,7 @@ TEST_F(ShopPosTest, TheSheetsSearchDropsMarkupCharacters)
     offline("Zeinebé", "44");
     ShopSellScreen *sell = open();
     ASSERT_NE(sell, nullptr);
-    kit::spawn(Sell::pickOfflineCustomer(sell), "test pick");
+    click(sell->findChild<QPushButton *>("posOffline"));
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
         [&] { return (list = window->findChild<QListView *>("posOfflineList")) && list->isVisible(); }));

@@ -14,6 +14,8 @@
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/screens/shop/pos_people_sheet.h"
+#include "presentation/screens/shop/pos_products_sheet.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/chip_row.h"
@@ -272,7 +274,7 @@ QHBoxLayout *ShopSellScreen::buildProductRow(const AppLocalizations &l)
     auto *scan = wideOutlined(Texts::addProduct(l), kQrScanner, QStringLiteral("posScanProduct"));
     connect(scan, &QPushButton::clicked, this, [this] { kit::spawn(_scanProduct(), "pos product scan"); });
     auto *browse = wideOutlined(Texts::browseProducts(l), kViewList, QStringLiteral("posBrowse"));
-    connect(browse, &QPushButton::clicked, this, [this] { kit::spawn(_browseProducts(), "pos browse"); });
+    connect(browse, &QPushButton::clicked, this, [this] { browseProducts(); });
     productRow->addWidget(scan, 1);
     productRow->addWidget(browse, 1);
     return productRow;
@@ -413,6 +415,55 @@ QCoro::Task<> ShopSellScreen::_scanProduct()
     _addProduct(*product);
 }
 
+void ShopSellScreen::pickOfflineCustomer()
+{
+    if (!m_ctrl)
+        return;
+    auto *sheet = new PosPeopleSheet(*m_ctrl, PosPeopleSheet::People::Offline);
+    connect(sheet, &PosPeopleSheet::chosen, this, [this](const QString &id) {
+        if (!m_ctrl)
+            return;
+        for (const OfflineCustomerModel &customer : m_ctrl->offlineCustomers()) {
+            if (customer.id() == id) {
+                _chooseOffline(customer);
+                return;
+            }
+        }
+    });
+    sheet->present();
+}
+
+void ShopSellScreen::pickAppClient()
+{
+    if (!m_ctrl)
+        return;
+    auto *sheet = new PosPeopleSheet(*m_ctrl, PosPeopleSheet::People::Clients);
+    connect(sheet, &PosPeopleSheet::chosen, this, [this](const QString &id) {
+        if (!m_ctrl)
+            return;
+        // The client as the list holds it now: one who left meanwhile is no longer offered.
+        for (const ShopCustomerModel &client : m_ctrl->clients()) {
+            if (client.customerId() == id) {
+                _chooseClient(client);
+                return;
+            }
+        }
+    });
+    sheet->present();
+}
+
+void ShopSellScreen::browseProducts()
+{
+    if (!m_ctrl)
+        return;
+    auto *sheet = new PosProductsSheet(*m_ctrl);
+    connect(sheet, &PosProductsSheet::productsChosen, this, [this](const QList<ProductModel> &products) {
+        for (const ProductModel &product : products)
+            _addProduct(product);
+    });
+    sheet->present();
+}
+
 void ShopSellScreen::_chooseAnonymous()
 {
     m_sale->chooseAnonymous();
@@ -471,11 +522,9 @@ void ShopSellScreen::drawBuyer()
         connect(scan, &QPushButton::clicked, this,
                 [this] { kit::spawn(_scanAppCustomer(), "pos client scan"); });
         auto *clients = tallButton(kPerson, Texts::appCustomers(l), QStringLiteral("posPickClient"));
-        connect(clients, &QPushButton::clicked, this,
-                [this] { kit::spawn(_pickAppClient(), "pos client pick"); });
+        connect(clients, &QPushButton::clicked, this, [this] { pickAppClient(); });
         auto *offline = tallButton(kPersonSearch, Texts::offlineCustomers(l), QStringLiteral("posOffline"));
-        connect(offline, &QPushButton::clicked, this,
-                [this] { kit::spawn(_pickOfflineCustomer(), "pos offline pick"); });
+        connect(offline, &QPushButton::clicked, this, [this] { pickOfflineCustomer(); });
         auto *walkIn =
             tallButton(MaterialIcon::storefront, Texts::anonymous(l), QStringLiteral("posAnonymous"));
         connect(walkIn, &QPushButton::clicked, this, [this] { _chooseAnonymous(); });
