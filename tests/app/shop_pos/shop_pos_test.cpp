@@ -5,6 +5,7 @@
 #include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/code_detector.h"
 #include "presentation/screens/customer/scan_qr_screen.h"
+#include "presentation/screens/shop/pos_products_sheet.h"
 
 #include "kit/overlay.h"
 
@@ -12,6 +13,7 @@
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 namespace shoppos {
@@ -477,6 +479,43 @@ TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 2; }));
     EXPECT_EQ(quantity(sell), "1.25"); // the ticked line already there got one step
     EXPECT_EQ(sell->lines().at(1).product.nameFr(), "Sel");
+}
+
+// The sheets on their own: a dismissal says cancelled and chooses nothing; the add button says the
+// ticked products, in the order ticked, as the list holds them.
+TEST_F(ShopPosTest, TheSheetsSignalTheChoiceOrTheDismissal)
+{
+    const QString rice = product("Riz", "par_kg", 50, 10);
+    const QString salt = product("Sel", "par_unite", 5, 10);
+    offline("Hélène", "36000000");
+    ASSERT_NE(open(), nullptr);
+
+    auto *people = new PosPeopleSheet(*controller, PosPeopleSheet::People::Offline);
+    QSignalSpy chosen(people, &PosPeopleSheet::chosen);
+    QSignalSpy peopleCancelled(people, &PosSheet::cancelled);
+    people->present();
+    ASSERT_TRUE(waitFor([&] { return people->list()->isVisible(); }));
+    kit::Overlay::instance().closeTop();
+    ASSERT_TRUE(waitFor([&] { return peopleCancelled.count() == 1; }));
+    EXPECT_EQ(chosen.count(), 0);
+
+    auto *products = new PosProductsSheet(*controller);
+    QSignalSpy productsChosen(products, &PosProductsSheet::productsChosen);
+    QSignalSpy productsCancelled(products, &PosSheet::cancelled);
+    products->present();
+    ASSERT_TRUE(waitFor([&] { return products->list()->isVisible(); }));
+    QAbstractItemModel *rows = products->list()->model();
+    ASSERT_EQ(rows->rowCount(), 2); // Riz, Sel
+    ASSERT_TRUE(rows->setData(rows->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    click(shownButton("posAddSelection"));
+    ASSERT_EQ(productsChosen.count(), 1);
+    const auto picked = productsChosen.at(0).at(0).value<QList<ProductModel>>();
+    ASSERT_EQ(picked.size(), 2);
+    EXPECT_EQ(picked.at(0).id(), salt);
+    EXPECT_EQ(picked.at(1).id(), rice);
+    EXPECT_EQ(productsCancelled.count(), 0);
+    EXPECT_TRUE(waitFor([&] { return kit::Overlay::instance().openCount() == 0; }));
 }
 
 TEST_F(ShopPosTest, Screenshots)
