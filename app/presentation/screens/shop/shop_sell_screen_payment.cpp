@@ -19,6 +19,7 @@
 #include "kit/guard.h"
 #include "kit/overlay.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
