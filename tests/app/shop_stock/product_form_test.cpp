@@ -5,14 +5,14 @@
 #include "core/utils/bidi.h"
 #include "l10n/app_localizations.h"
 #include "presentation/printing/receipt_service.h"
-#include "presentation/screens/shop/product_form_checks.h"
+#include "presentation/screens/shared/photo_picker.h"
 #include "presentation/screens/shop/product_expiry_picker.h"
+#include "presentation/screens/shop/product_form_checks.h"
 #include "presentation/screens/shop/product_form_screen.h"
 #include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/screens/shared/photo_picker.h"
 
 #include "korvani/platform.h"
 

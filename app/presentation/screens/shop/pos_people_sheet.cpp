@@ -29,7 +29,8 @@ QString peopleTitle(PosPeopleSheet::People people)
 // Prefixes the object names of the sheet's parts.
 QString peopleName(PosPeopleSheet::People people)
 {
-    return people == PosPeopleSheet::People::Offline ? QStringLiteral("posOffline") : QStringLiteral("posClient");
+    return people == PosPeopleSheet::People::Offline ? QStringLiteral("posOffline")
+                                                     : QStringLiteral("posClient");
 }
 
 } // namespace
@@ -46,7 +47,8 @@ PosPeopleSheet::PosPeopleSheet(ShopController &controller, People people, QWidge
     m_empty = new QLabel(Texts::noResults(AppLocalizations::current()));
     m_empty->setObjectName(name + QStringLiteral("Empty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()) + QStringLiteral(" padding: 24px;"));
+    m_empty->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()) +
+                           QStringLiteral(" padding: 24px;"));
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);

@@ -39,8 +39,9 @@ PosSheet::PosSheet(const QString &title, const QString &hint, QWidget *parent) :
     m_search->setObjectName(QStringLiteral("posSheetSearch"));
     SanitizingFormatter::install(m_search);
     m_search->setPlaceholderText(hint);
-    m_search->addAction(MaterialIcon::icon(kPosSheetSearchGlyph, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
-                        QLineEdit::LeadingPosition);
+    m_search->addAction(
+        MaterialIcon::icon(kPosSheetSearchGlyph, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
+        QLineEdit::LeadingPosition);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: %2px;"
                                            " padding: 8px; font-size: %3px; }")
                                 .arg(AppTheme::fieldFill().name())

@@ -51,17 +51,20 @@ ProductBarcodeBox::ProductBarcodeBox(const AppLocalizations &l, QWidget *parent)
     KvTextField::Options options;
     options.hint = QStringLiteral("6131...");
     options.textDirection = Qt::LeftToRight;
-    m_field = new KvTextField(Texts::barcode(l) + QLatin1Char(' ') + Texts::optionalInParentheses(l), options);
+    m_field =
+        new KvTextField(Texts::barcode(l) + QLatin1Char(' ') + Texts::optionalInParentheses(l), options);
     m_field->setObjectName(QStringLiteral("productBarcode"));
     fieldRow->addWidget(m_field, 1);
-    m_clear = new IconButton(kBarcodeClearGlyph, 20, AppTheme::inkMuted(), QStringLiteral("productBarcodeClear"));
+    m_clear =
+        new IconButton(kBarcodeClearGlyph, 20, AppTheme::inkMuted(), QStringLiteral("productBarcodeClear"));
     m_clear->setIconSize(QSize());
     m_clear->setFixedSize(24, 23);
     connect(m_clear, &QToolButton::clicked, this, [this] { setValue(QString()); });
     fieldRow->addWidget(m_clear, 0, Qt::AlignBottom);
     column->addLayout(fieldRow);
     auto *under = new QHBoxLayout;
-    m_generate = barcodeUnderButton(kBarcodeGenerateGlyph, Texts::generate(l), QStringLiteral("productGenerate"));
+    m_generate =
+        barcodeUnderButton(kBarcodeGenerateGlyph, Texts::generate(l), QStringLiteral("productGenerate"));
     m_scan = barcodeUnderButton(kBarcodeScanGlyph, Texts::scanCode(l), QStringLiteral("productScan"));
     m_print = barcodeUnderButton(kBarcodePrintGlyph, Texts::printCode(l), QStringLiteral("productPrint"));
     connect(m_generate, &QToolButton::clicked, this, [this] { setValue(CodeGen::barcode()); });

@@ -33,15 +33,18 @@ ProductExpiryPicker::ProductExpiryPicker(const AppLocalizations &texts, std::opt
     m_button = new QPushButton;
     m_button->setObjectName(QStringLiteral("productExpiry"));
     m_button->setCursor(Qt::PointingHandCursor);
-    m_button->setIcon(MaterialIcon::icon(kExpiryCalendarGlyph, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
-    m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius:"
-                                           " 10px; padding: 10px 12px; %3"
-                                           " text-align: left; }")
-                                .arg(AppTheme::fieldFill().name(), AppTheme::outline().name(),
-                                     AppStyle::text(TextSize::body, AppTheme::ink())));
+    m_button->setIcon(
+        MaterialIcon::icon(kExpiryCalendarGlyph, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius:"
+                       " 10px; padding: 10px 12px; %3"
+                       " text-align: left; }")
+            .arg(AppTheme::fieldFill().name(), AppTheme::outline().name(),
+                 AppStyle::text(TextSize::body, AppTheme::ink())));
     connect(m_button, &QPushButton::clicked, this, [this] { kit::spawn(pick(), "expiry"); });
     row->addWidget(m_button, 1);
-    m_clear = new IconButton(kExpiryClearGlyph, 20, AppTheme::inkMuted(), QStringLiteral("productExpiryClear"));
+    m_clear =
+        new IconButton(kExpiryClearGlyph, 20, AppTheme::inkMuted(), QStringLiteral("productExpiryClear"));
     m_clear->setIconSize(QSize());
     m_clear->setFixedSize(24, 23);
     connect(m_clear, &QToolButton::clicked, this, [this] { setExpiry(std::nullopt); });

@@ -17,7 +17,8 @@ class ProductExpiryPicker : public QWidget
     Q_OBJECT
 public:
     // `texts` is the language the day picker and "none" are written in.
-    ProductExpiryPicker(const AppLocalizations &texts, std::optional<QDate> expiry, QWidget *parent = nullptr);
+    ProductExpiryPicker(const AppLocalizations &texts, std::optional<QDate> expiry,
+                        QWidget *parent = nullptr);
 
     std::optional<QDate> expiry() const { return m_expiry; }
     void setExpiry(const std::optional<QDate> &expiry);
