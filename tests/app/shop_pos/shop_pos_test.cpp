@@ -493,7 +493,7 @@ TEST_F(ShopPosTest, TheSheetsSignalTheChoiceOrTheDismissal)
     auto *people = new PosPeopleSheet(*controller, PosPeopleSheet::People::Offline);
     QSignalSpy chosen(people, &PosPeopleSheet::chosen);
     QSignalSpy peopleCancelled(people, &PosSheet::cancelled);
-    people->present();
+    kit::spawn(people->present(), "test people sheet");
     ASSERT_TRUE(waitFor([&] { return people->list()->isVisible(); }));
     kit::Overlay::instance().closeTop();
     ASSERT_TRUE(waitFor([&] { return peopleCancelled.count() == 1; }));
@@ -502,7 +502,7 @@ TEST_F(ShopPosTest, TheSheetsSignalTheChoiceOrTheDismissal)
     auto *products = new PosProductsSheet(*controller);
     QSignalSpy productsChosen(products, &PosProductsSheet::productsChosen);
     QSignalSpy productsCancelled(products, &PosSheet::cancelled);
-    products->present();
+    kit::spawn(products->present(), "test products sheet");
     ASSERT_TRUE(waitFor([&] { return products->list()->isVisible(); }));
     QAbstractItemModel *rows = products->list()->model();
     ASSERT_EQ(rows->rowCount(), 2); // Riz, Sel

@@ -7,7 +7,6 @@
 #include "presentation/widgets/common/material_icon.h"
 
 #include "kit/overlay.h"
-#include "kit/spawn.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -57,12 +56,7 @@ void PosSheet::setBody(QWidget *body, QWidget *footer)
         m_column->addWidget(footer);
 }
 
-void PosSheet::present()
-{
-    kit::spawn(showAndWait(), "pos sheet");
-}
-
-QCoro::Task<> PosSheet::showAndWait()
+QCoro::Task<> PosSheet::present()
 {
     // The overlay deletes the sheet once closed, later: an answer found it still there.
     const QPointer<PosSheet> self(this);

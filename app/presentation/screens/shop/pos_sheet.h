@@ -15,8 +15,8 @@ class PosSheet : public QFrame
 {
     Q_OBJECT
 public:
-    // Shows the sheet over the window, which takes it and deletes it once closed.
-    void present();
+    // Shows the sheet over the window, which takes it and deletes it once closed; done when closed.
+    QCoro::Task<> present();
     QLineEdit *searchField() const { return m_search; }
 
 signals:
@@ -34,8 +34,6 @@ protected:
     static void fitHeight(QListView *list, int rows);
 
 private:
-    QCoro::Task<> showAndWait();
-
     QVBoxLayout *m_column = nullptr;
     QLineEdit *m_search = nullptr;
 };

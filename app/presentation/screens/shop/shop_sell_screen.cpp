@@ -241,7 +241,7 @@ QHBoxLayout *ShopSellScreen::buildProductRow(const AppLocalizations &l)
     auto *scan = wideOutlined(Texts::addProduct(l), kQrScanner, QStringLiteral("posScanProduct"));
     connect(scan, &QPushButton::clicked, this, [this] { kit::spawn(_scanProduct(), "pos product scan"); });
     auto *browse = wideOutlined(Texts::browseProducts(l), kViewList, QStringLiteral("posBrowse"));
-    connect(browse, &QPushButton::clicked, this, [this] { browseProducts(); });
+    connect(browse, &QPushButton::clicked, this, [this] { kit::spawn(_browseProducts(), "pos browse"); });
     productRow->addWidget(scan, 1);
     productRow->addWidget(browse, 1);
     return productRow;
@@ -382,10 +382,10 @@ QCoro::Task<> ShopSellScreen::_scanProduct()
     _addProduct(*product);
 }
 
-void ShopSellScreen::pickOfflineCustomer()
+QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
 {
     if (!m_ctrl)
-        return;
+        co_return;
     auto *sheet = new PosPeopleSheet(*m_ctrl, PosPeopleSheet::People::Offline);
     connect(sheet, &PosPeopleSheet::chosen, this, [this](const QString &id) {
         if (!m_ctrl)
@@ -397,13 +397,13 @@ void ShopSellScreen::pickOfflineCustomer()
             }
         }
     });
-    sheet->present();
+    co_await sheet->present();
 }
 
-void ShopSellScreen::pickAppClient()
+QCoro::Task<> ShopSellScreen::_pickAppClient()
 {
     if (!m_ctrl)
-        return;
+        co_return;
     auto *sheet = new PosPeopleSheet(*m_ctrl, PosPeopleSheet::People::Clients);
     connect(sheet, &PosPeopleSheet::chosen, this, [this](const QString &id) {
         if (!m_ctrl)
@@ -416,19 +416,19 @@ void ShopSellScreen::pickAppClient()
             }
         }
     });
-    sheet->present();
+    co_await sheet->present();
 }
 
-void ShopSellScreen::browseProducts()
+QCoro::Task<> ShopSellScreen::_browseProducts()
 {
     if (!m_ctrl)
-        return;
+        co_return;
     auto *sheet = new PosProductsSheet(*m_ctrl);
     connect(sheet, &PosProductsSheet::productsChosen, this, [this](const QList<ProductModel> &products) {
         for (const ProductModel &product : products)
             _addProduct(product);
     });
-    sheet->present();
+    co_await sheet->present();
 }
 
 void ShopSellScreen::_chooseAnonymous()
@@ -485,8 +485,10 @@ void ShopSellScreen::drawBuyer()
         auto *ways = new PosBuyerButtons;
         connect(ways, &PosBuyerButtons::scanAsked, this,
                 [this] { kit::spawn(_scanAppCustomer(), "pos client scan"); });
-        connect(ways, &PosBuyerButtons::clientsAsked, this, [this] { pickAppClient(); });
-        connect(ways, &PosBuyerButtons::offlineAsked, this, [this] { pickOfflineCustomer(); });
+        connect(ways, &PosBuyerButtons::clientsAsked, this,
+                [this] { kit::spawn(_pickAppClient(), "pos client pick"); });
+        connect(ways, &PosBuyerButtons::offlineAsked, this,
+                [this] { kit::spawn(_pickOfflineCustomer(), "pos offline pick"); });
         connect(ways, &PosBuyerButtons::walkInChosen, this, [this] { _chooseAnonymous(); });
         layout->addWidget(ways);
         return;

@@ -61,11 +61,12 @@ private:
 
     QCoro::Task<> _scanAppCustomer();
     QCoro::Task<> _scanProduct();
-    void pickOfflineCustomer();
+    // Each opens its sheet, acts on the choice it signals and is done once the sheet is closed.
+    QCoro::Task<> _pickOfflineCustomer();
     // The shop's app clients in a sheet searched like the offline customers: the way to an app
     // buyer at a desk without a camera.
-    void pickAppClient();
-    void browseProducts();
+    QCoro::Task<> _pickAppClient();
+    QCoro::Task<> _browseProducts();
     void _chooseAnonymous();
     void _chooseClient(const ShopCustomerModel &client);
     void _chooseOffline(const OfflineCustomerModel &customer);
