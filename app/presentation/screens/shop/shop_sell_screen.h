@@ -24,9 +24,10 @@ class ShopController;
 
 // "/shop/sell": a sale at the counter to an app client, an offline customer or the walk-in buyer.
 // Works on the shop controller's live lists, asking it to read the products and clients it shows
-// (and reading a scanned client alone while they are on their way). The pickers are sheets of
-// their own (PosPeopleSheet, PosProductsSheet) that signal the choice; this file holds the buyer,
-// the lines and the drawing, _payment the payment and the saving.
+// (and reading a scanned client alone while they are on their way). It composes parts that
+// signal what the person does: the buyer buttons (PosBuyerButtons), the pickers' sheets
+// (PosPeopleSheet, PosProductsSheet), the line tiles (PosLineTile) and the cash question
+// (PosCashQuestion); the sale's rules are PosSale's. _payment holds the payment and the saving.
 class ShopSellScreen : public QWidget
 {
     Q_OBJECT
