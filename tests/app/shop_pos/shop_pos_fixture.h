@@ -5,7 +5,9 @@
 #include "shop_orders_fixture.h"
 #include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/controllers/session/session.h"
+#include "presentation/screens/shop/pos_people_sheet.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -15,6 +17,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QToolButton>
 
@@ -40,22 +43,6 @@ struct ShopSellScreen::ForTests
     template<typename... A> static decltype(auto) clearCustomer(ShopSellScreen *self, A &&...a)
     {
         return self->_clearCustomer(std::forward<A>(a)...);
-    }
-    template<typename... A> static decltype(auto) clientMatches(ShopSellScreen *self, A &&...a)
-    {
-        return self->_clientMatches(std::forward<A>(a)...);
-    }
-    template<typename... A> static decltype(auto) offlineMatches(ShopSellScreen *self, A &&...a)
-    {
-        return self->_offlineMatches(std::forward<A>(a)...);
-    }
-    template<typename... A> static decltype(auto) pickAppClient(ShopSellScreen *self, A &&...a)
-    {
-        return self->_pickAppClient(std::forward<A>(a)...);
-    }
-    template<typename... A> static decltype(auto) pickOfflineCustomer(ShopSellScreen *self, A &&...a)
-    {
-        return self->_pickOfflineCustomer(std::forward<A>(a)...);
     }
     template<typename... A> static decltype(auto) plus(ShopSellScreen *self, A &&...a)
     {
@@ -160,6 +147,17 @@ protected:
     static QString quantity(ShopSellScreen *sell, int line = 0)
     {
         return line < sell->lines().size() ? sell->lines().at(line).quantity.toString() : QString();
+    }
+    // The names a people sheet over the controller lists for `query` typed in its search field.
+    QStringList sheetNames(PosPeopleSheet::People people, const QString &query)
+    {
+        PosPeopleSheet sheet(*controller, people);
+        sheet.searchField()->setText(query);
+        QStringList names;
+        const QAbstractItemModel *rows = sheet.list()->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            names << Bidi::strip(rows->index(row, 0).data().toString().section(u'\n', 0, 0));
+        return names;
     }
     QString lastBar() const { return bars.isEmpty() ? QString() : bars.last().second; }
     // The shown dialog's button (the cash question's).

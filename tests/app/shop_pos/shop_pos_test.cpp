@@ -5,6 +5,7 @@
 #include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/code_detector.h"
 #include "presentation/screens/customer/scan_qr_screen.h"
+#include "presentation/screens/shop/pos_products_sheet.h"
 
 #include "kit/overlay.h"
 
@@ -12,6 +13,7 @@
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 namespace shoppos {
@@ -122,14 +124,10 @@ TEST_F(DeskPosTest, TheClientListPicksTheAppBuyerWithTheOfflineSearch)
     } cases[] = {{"", {"", "Ali"}}, {"ALI", {"Ali"}}, {"445 ali", {"Ali"}}, {"ali 99", {}}};
     su(QStringLiteral("update users set name = '' where id = '{S}'"));
     servicetest::await(controller->loadClients());
-    for (const auto &c : cases) {
-        QStringList names;
-        for (const ShopCustomerModel &m : Sell::clientMatches(sell, c.query))
-            names << m.name().value_or(QString());
-        EXPECT_EQ(names, c.names) << c.query.toStdString();
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(sheetNames(PosPeopleSheet::People::Clients, c.query), c.names) << c.query.toStdString();
 
-    kit::spawn(Sell::pickAppClient(sell), "test client pick");
+    click(sell->findChild<QPushButton *>("posPickClient"));
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
         [&] { return (list = window->findChild<QListView *>("posClientList")) && list->isVisible(); }));
@@ -160,7 +158,7 @@ TEST_F(DeskPosTest, Screenshots)
         shot("pos_scan_keyboard_" + lang);
         router.back();
         ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/shop/sell"); }));
-        kit::spawn(Sell::pickAppClient(sell), "test client pick");
+        click(sell->findChild<QPushButton *>("posPickClient"));
         ASSERT_TRUE(waitFor([&] {
             auto *list = window->findChild<QListView *>("posClientList");
             return list && list->isVisible();
@@ -252,15 +250,11 @@ TEST_F(ShopPosTest, SearchNormalisationFindsOfflineCustomers)
         {"سالم احمد", {"أحمد سالم"}},
         {"nobody", {}},
     };
-    for (const auto &c : cases) {
-        QStringList names;
-        for (const OfflineCustomerModel &m : Sell::offlineMatches(sell, c.query))
-            names << m.name();
-        EXPECT_EQ(names, c.names) << c.query.toStdString();
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(sheetNames(PosPeopleSheet::People::Offline, c.query), c.names) << c.query.toStdString();
 
     // The sheet: typing filters, an empty result says so, a tap chooses.
-    kit::spawn(Sell::pickOfflineCustomer(sell), "test pick");
+    click(sell->findChild<QPushButton *>("posOffline"));
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
         [&] { return (list = window->findChild<QListView *>("posOfflineList")) && list->isVisible(); }));
@@ -290,7 +284,7 @@ TEST_F(ShopPosTest, TheSheetsSearchDropsMarkupCharacters)
     offline("Zeinebé", "44");
     ShopSellScreen *sell = open();
     ASSERT_NE(sell, nullptr);
-    kit::spawn(Sell::pickOfflineCustomer(sell), "test pick");
+    click(sell->findChild<QPushButton *>("posOffline"));
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
         [&] { return (list = window->findChild<QListView *>("posOfflineList")) && list->isVisible(); }));
@@ -485,6 +479,43 @@ TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 2; }));
     EXPECT_EQ(quantity(sell), "1.25"); // the ticked line already there got one step
     EXPECT_EQ(sell->lines().at(1).product.nameFr(), "Sel");
+}
+
+// The sheets on their own: a dismissal says cancelled and chooses nothing; the add button says the
+// ticked products, in the order ticked, as the list holds them.
+TEST_F(ShopPosTest, TheSheetsSignalTheChoiceOrTheDismissal)
+{
+    const QString rice = product("Riz", "par_kg", 50, 10);
+    const QString salt = product("Sel", "par_unite", 5, 10);
+    offline("Hélène", "36000000");
+    ASSERT_NE(open(), nullptr);
+
+    auto *people = new PosPeopleSheet(*controller, PosPeopleSheet::People::Offline);
+    QSignalSpy chosen(people, &PosPeopleSheet::chosen);
+    QSignalSpy peopleCancelled(people, &PosSheet::cancelled);
+    kit::spawn(people->present(), "test people sheet");
+    ASSERT_TRUE(waitFor([&] { return people->list()->isVisible(); }));
+    kit::Overlay::instance().closeTop();
+    ASSERT_TRUE(waitFor([&] { return peopleCancelled.count() == 1; }));
+    EXPECT_EQ(chosen.count(), 0);
+
+    auto *products = new PosProductsSheet(*controller);
+    QSignalSpy productsChosen(products, &PosProductsSheet::productsChosen);
+    QSignalSpy productsCancelled(products, &PosSheet::cancelled);
+    kit::spawn(products->present(), "test products sheet");
+    ASSERT_TRUE(waitFor([&] { return products->list()->isVisible(); }));
+    QAbstractItemModel *rows = products->list()->model();
+    ASSERT_EQ(rows->rowCount(), 2); // Riz, Sel
+    ASSERT_TRUE(rows->setData(rows->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    click(shownButton("posAddSelection"));
+    ASSERT_EQ(productsChosen.count(), 1);
+    const auto picked = productsChosen.at(0).at(0).value<QList<ProductModel>>();
+    ASSERT_EQ(picked.size(), 2);
+    EXPECT_EQ(picked.at(0).id(), salt);
+    EXPECT_EQ(picked.at(1).id(), rice);
+    EXPECT_EQ(productsCancelled.count(), 0);
+    EXPECT_TRUE(waitFor([&] { return kit::Overlay::instance().openCount() == 0; }));
 }
 
 TEST_F(ShopPosTest, Screenshots)

@@ -5,18 +5,21 @@
 #include "core/utils/bidi.h"
 #include "l10n/app_localizations.h"
 #include "presentation/printing/receipt_service.h"
+#include "presentation/screens/shared/photo_picker.h"
+#include "presentation/screens/shop/product_expiry_picker.h"
 #include "presentation/screens/shop/product_form_checks.h"
 #include "presentation/screens/shop/product_form_screen.h"
+#include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/screens/shared/photo_picker.h"
 
 #include "korvani/platform.h"
 
 #include "kit/overlay.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
@@ -26,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -285,6 +289,36 @@ TEST_F(ProductFormTest, AWeighedStockSwitchedToPiecesIsRounded)
     ASSERT_TRUE(saved(form));
     EXPECT_EQ(row().value("stock").toDouble(), 3);
     EXPECT_EQ(row().value("unit_type").toString(), QStringLiteral("par_unite"));
+}
+
+// The expiry part: its button opens the day picker from tomorrow on, the day picked is signalled,
+// shown with its clear button, and saved.
+TEST_F(ProductFormTest, TheExpiryPickedIsSignalledShownAndSaved)
+{
+    const QString id = product(QStringLiteral("name_ar, name_fr, price, capital_cost, stock"),
+                               QStringLiteral("'أرز', 'Riz', 20, 10, 4"));
+    ShopAddProductScreen *form = openEdit(id);
+    ASSERT_NE(form, nullptr);
+    auto *part = form->findChild<ProductExpiryPicker *>();
+    ASSERT_NE(part, nullptr);
+    QSignalSpy changed(part, &ProductExpiryPicker::expiryChanged);
+    EXPECT_FALSE(form->expiryClear()->isVisible());
+
+    click(form->expiryButton());
+    QCoreApplication::processEvents();
+    auto *picker = shown<StockDatePicker>(QStringLiteral("stockDatePicker"));
+    ASSERT_NE(picker, nullptr);
+    const QDate today = clock.now().toLocalTime().date();
+    EXPECT_EQ(picker->calendar()->minimumDate(), today.addDays(1));
+    picker->calendar()->setSelectedDate(today.addDays(60));
+    click(picker->okButton());
+    ASSERT_TRUE(waitFor([&] { return changed.count() == 1; }));
+    EXPECT_EQ(changed.at(0).at(0).value<std::optional<QDate>>(), std::optional<QDate>(today.addDays(60)));
+    EXPECT_EQ(form->expiry(), std::optional<QDate>(today.addDays(60)));
+    EXPECT_EQ(form->expiryButton()->text(), today.addDays(60).toString(Qt::ISODate));
+    EXPECT_TRUE(form->expiryClear()->isVisible());
+    ASSERT_TRUE(saved(form));
+    EXPECT_EQ(row().value("expiry").toString(), today.addDays(60).toString(Qt::ISODate));
 }
 
 TEST_F(ProductFormTest, ALockedStockAndAPastStoredExpiryAreKept)

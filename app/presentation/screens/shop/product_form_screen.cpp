@@ -1,10 +1,8 @@
 #include "presentation/screens/shop/product_form_screen.h"
 
-#include "core/services/code_scanner.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/code_gen.h"
 #include "core/utils/fmt.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
@@ -16,13 +14,13 @@
 #include "presentation/errors/friendly_error.h"
 #include "presentation/printing/receipt_service.h"
 #include "presentation/screens/shared/photo_picker.h"
+#include "presentation/screens/shop/product_barcode_box.h"
+#include "presentation/screens/shop/product_expiry_picker.h"
 #include "presentation/screens/shop/product_form_checks.h"
-#include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
-#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/text_input_formatter.h"
@@ -41,12 +39,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr char16_t kCalendar = 0xE916;
-constexpr char16_t kClose = 0xE5CD;
-constexpr char16_t kAutoAwesome = 0xE65F;
-constexpr char16_t kQrScanner = 0xF206;
-constexpr char16_t kPrint = 0xE8AD;
 
 using ProductFormChecks::number;
 
@@ -67,19 +59,6 @@ QCheckBox *toggle(const QString &title, const QString &name)
     box->setStyleSheet(QStringLiteral("QCheckBox { %1 spacing: 10px; }")
                            .arg(AppStyle::text(TextSize::body, AppTheme::ink())));
     return box;
-}
-
-QToolButton *underButton(char16_t glyph, const QString &label, const QString &name)
-{
-    auto *button = new IconButton(glyph, 24, AppTheme::ink(), name);
-    button->setGlyph(glyph, AppTheme::ink(), AppTheme::outline());
-    button->setText(label);
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; %1 }"
-                       "QToolButton:disabled { color: %2; }")
-            .arg(AppStyle::text(TextSize::caption, AppTheme::ink()), AppTheme::outline().name()));
-    return button;
 }
 
 KvTextField::Options decimalField(const QString &hint = {})
@@ -156,7 +135,10 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     buildStock(form, l, p);
     buildExpiry(form, p);
     buildOptions(form, l, p);
-    buildBarcode(form, l);
+    m_barcodeBox = new ProductBarcodeBox(l);
+    connect(m_barcodeBox, &ProductBarcodeBox::printAsked, this,
+            [this](const QString &code) { kit::spawn(printBarcode(code), "barcode print"); });
+    form->addWidget(m_barcodeBox);
 
     m_save = new AppButton(m_isEdit ? Texts::save(l) : Texts::addProduct(l),
                            [this] { kit::spawn(_submit(), "save product"); });
@@ -263,26 +245,8 @@ void ShopAddProductScreen::buildExpiry(QVBoxLayout *form, const AppLocalizations
     auto *expiryLabel = new QLabel(Texts::expiryDateOptional(p));
     AppStyle::setText(expiryLabel, TextSize::note, TextTone::inkMuted);
     form->addWidget(expiryLabel);
-    auto *expiryRow = new QHBoxLayout;
-    expiryRow->setSpacing(6);
-    m_expiryButton = new QPushButton;
-    m_expiryButton->setObjectName(QStringLiteral("productExpiry"));
-    m_expiryButton->setCursor(Qt::PointingHandCursor);
-    m_expiryButton->setIcon(MaterialIcon::icon(kCalendar, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
-    m_expiryButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius:"
-                       " 10px; padding: 10px 12px; %3"
-                       " text-align: left; }")
-            .arg(AppTheme::fieldFill().name(), AppTheme::outline().name(),
-                 AppStyle::text(TextSize::body, AppTheme::ink())));
-    connect(m_expiryButton, &QPushButton::clicked, this, [this] { kit::spawn(pickExpiry(), "expiry"); });
-    expiryRow->addWidget(m_expiryButton, 1);
-    m_expiryClear = new IconButton(kClose, 20, AppTheme::inkMuted(), QStringLiteral("productExpiryClear"));
-    m_expiryClear->setIconSize(QSize());
-    m_expiryClear->setFixedSize(24, 23);
-    connect(m_expiryClear, &QToolButton::clicked, this, [this] { setExpiry(std::nullopt); });
-    expiryRow->addWidget(m_expiryClear);
-    form->addLayout(expiryRow);
+    m_expiryPicker = new ProductExpiryPicker(p, std::nullopt);
+    form->addWidget(m_expiryPicker);
 }
 
 void ShopAddProductScreen::buildOptions(QVBoxLayout *form, const AppLocalizations &l,
@@ -317,41 +281,6 @@ void ShopAddProductScreen::buildOptions(QVBoxLayout *form, const AppLocalization
     form->addWidget(note(Texts::notifyCustomersHint(p)));
 }
 
-void ShopAddProductScreen::buildBarcode(QVBoxLayout *form, const AppLocalizations &l)
-{
-    auto *barcodeRow = new QHBoxLayout;
-    barcodeRow->setSpacing(6);
-    KvTextField::Options barcodeOptions;
-    barcodeOptions.hint = QStringLiteral("6131...");
-    barcodeOptions.textDirection = Qt::LeftToRight;
-    m_barcode = new KvTextField(Texts::barcode(l) + QLatin1Char(' ') + Texts::optionalInParentheses(l),
-                                barcodeOptions);
-    m_barcode->setObjectName(QStringLiteral("productBarcode"));
-    barcodeRow->addWidget(m_barcode, 1);
-    m_barcodeClear = new IconButton(kClose, 20, AppTheme::inkMuted(), QStringLiteral("productBarcodeClear"));
-    m_barcodeClear->setIconSize(QSize());
-    m_barcodeClear->setFixedSize(24, 23);
-    connect(m_barcodeClear, &QToolButton::clicked, this, [this] {
-        m_barcode->setText(QString());
-        redraw();
-    });
-    barcodeRow->addWidget(m_barcodeClear, 0, Qt::AlignBottom);
-    form->addLayout(barcodeRow);
-    auto *under = new QHBoxLayout;
-    m_generate = underButton(kAutoAwesome, Texts::generate(l), QStringLiteral("productGenerate"));
-    m_scan = underButton(kQrScanner, Texts::scanCode(l), QStringLiteral("productScan"));
-    m_print = underButton(kPrint, Texts::printCode(l), QStringLiteral("productPrint"));
-    connect(m_generate, &QToolButton::clicked, this, [this] { _generateBarcode(); });
-    connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanBarcode(), "barcode scan"); });
-    connect(m_print, &QToolButton::clicked, this, [this] { kit::spawn(_printBarcode(), "barcode print"); });
-    under->addStretch(1);
-    under->addWidget(m_generate);
-    under->addWidget(m_scan);
-    under->addWidget(m_print);
-    under->addStretch(1);
-    form->addLayout(under);
-}
-
 // The edited product's values in the fields, as stored.
 void ShopAddProductScreen::fillFromProduct()
 {
@@ -366,14 +295,14 @@ void ShopAddProductScreen::fillFromProduct()
         m_prefillStock = trimNum(product.stock());
         m_seenStock = product.stock();
         m_stock->setText(m_prefillStock);
-        m_barcode->setText(product.barcode().value_or(QString()));
+        m_barcodeBox->setValue(product.barcode().value_or(QString()));
         m_unitType = product.unitType() == ProductModel::unitByWeight ? ProductModel::unitByWeight
                                                                       : ProductModel::unitByPiece;
         m_discountOn->setChecked(product.discountActive());
         m_creditBan->setChecked(product.debtBanned());
         m_half->setChecked(product.sellByHalf());
         if (product.expiryDate())
-            m_expiry = product.expiryDate()->date();
+            m_expiryPicker->setExpiry(product.expiryDate()->date());
     }
     m_stock->lineEdit()->setReadOnly(stockLocked());
 }
@@ -391,16 +320,52 @@ void ShopAddProductScreen::setUnitType(const QString &unitType)
 
 void ShopAddProductScreen::setExpiry(const std::optional<QDate> &expiry)
 {
-    m_expiry = expiry;
-    redraw();
+    m_expiryPicker->setExpiry(expiry);
+}
+
+std::optional<QDate> ShopAddProductScreen::expiry() const
+{
+    return m_expiryPicker->expiry();
+}
+
+QPushButton *ShopAddProductScreen::expiryButton() const
+{
+    return m_expiryPicker->button();
+}
+
+QToolButton *ShopAddProductScreen::expiryClear() const
+{
+    return m_expiryPicker->clearButton();
 }
 
 std::optional<QString> ShopAddProductScreen::barcodeValue() const
 {
-    const QString value = m_barcode->text().trimmed();
-    if (value.isEmpty())
-        return std::nullopt;
-    return value;
+    return m_barcodeBox->value();
+}
+
+KvTextField *ShopAddProductScreen::barcodeField() const
+{
+    return m_barcodeBox->field();
+}
+
+QToolButton *ShopAddProductScreen::barcodeClear() const
+{
+    return m_barcodeBox->clearButton();
+}
+
+QToolButton *ShopAddProductScreen::generateButton() const
+{
+    return m_barcodeBox->generateButton();
+}
+
+QToolButton *ShopAddProductScreen::scanButton() const
+{
+    return m_barcodeBox->scanButton();
+}
+
+QToolButton *ShopAddProductScreen::printButton() const
+{
+    return m_barcodeBox->printButton();
 }
 
 void ShopAddProductScreen::redraw()
@@ -424,16 +389,9 @@ void ShopAddProductScreen::redraw()
         m_stockNow->setText(Texts::currentStock(l) + QStringLiteral(": ") +
                             formatQty(m_product->unitType(), l, m_seenStock));
     }
-    m_expiryButton->setText(m_expiry ? m_expiry->toString(Qt::ISODate) : Texts::noneFeminine(p));
-    m_expiryClear->setVisible(m_expiry.has_value());
     m_halfRow->setVisible(!byWeight);
     m_discount->setVisible(m_discountOn->isChecked());
-    const bool hasBarcode = barcodeValue().has_value();
-    m_barcode->lineEdit()->setReadOnly(hasBarcode);
-    m_barcodeClear->setVisible(hasBarcode);
-    m_generate->setEnabled(!hasBarcode);
-    m_scan->setEnabled(!hasBarcode);
-    m_print->setVisible(hasBarcode);
+    m_barcodeBox->draw();
     m_save->setLoading(m_saving);
     m_save->setEnabled(!m_saving);
 }
@@ -448,58 +406,20 @@ std::optional<QString> ShopAddProductScreen::problem() const
     input.stock = number(m_stock->text());
     input.discountActive = m_discountOn->isChecked();
     input.discount = number(m_discount->text());
-    input.expiry = m_expiry;
+    input.expiry = expiry();
     if (m_product && m_product->expiryDate())
         input.storedExpiry = m_product->expiryDate()->date();
     input.tomorrow = kit::Clock::current().now().date().addDays(1);
     return ProductFormChecks::problem(input, AppLocalizations::current());
 }
 
-void ShopAddProductScreen::_generateBarcode()
+QCoro::Task<> ShopAddProductScreen::printBarcode(QString code)
 {
-    m_barcode->setText(CodeGen::barcode());
-    redraw();
-}
-
-QCoro::Task<> ShopAddProductScreen::_scanBarcode()
-{
-    CodeScanner &scanner = CodeScanner::instance();
-    if (!scanner.hasCamera()) {
-        // The barcode field just above takes it by hand.
-        AppSnackbar::info(Texts::noCameraTypeTheCode(AppLocalizations::current()));
-        m_barcode->editor()->setFocus(Qt::OtherFocusReason);
-        co_return;
-    }
-    const kit::Guard self(this);
-    const std::optional<QString> text = co_await scanner.scan();
-    if (!self || !text || text->isEmpty())
-        co_return;
-    m_barcode->setText(*text);
-    redraw();
-}
-
-QCoro::Task<> ShopAddProductScreen::_printBarcode()
-{
-    const std::optional<QString> value = barcodeValue();
-    if (!value)
-        co_return;
     const kit::Guard self(this);
     try {
-        co_await ReceiptService::instance().printProductBarcode(*value, number(m_price->text()));
+        co_await ReceiptService::instance().printProductBarcode(code, number(m_price->text()));
     } catch (const std::exception &error) {
         if (self)
             AppSnackbar::error(friendlyError(error));
     }
-}
-
-QCoro::Task<> ShopAddProductScreen::pickExpiry()
-{
-    const kit::Guard self(this);
-    const QDateTime now = kit::Clock::current().now().toLocalTime();
-    const QDate tomorrow = now.date().addDays(1);
-    const QDate initial = m_expiry && *m_expiry >= tomorrow ? *m_expiry : now.addSecs(2'592'000).date();
-    const QDate last(now.date().year() + 10, 1, 1);
-    const std::optional<QDate> picked = co_await StockDatePicker::pick(tomorrow, initial, last, profile());
-    if (self && picked)
-        setExpiry(picked);
 }

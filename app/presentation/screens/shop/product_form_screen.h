@@ -17,6 +17,8 @@ class AppButton;
 class AppLocalizations;
 class KvTextField;
 class PhotoPicker;
+class ProductBarcodeBox;
+class ProductExpiryPicker;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -28,7 +30,8 @@ class ShopController;
 // "/shop/stock/add" and "/shop/stock/edit": one product's name, unit, price and cost, stock,
 // expiry, discount, credit ban, notice to the customers, barcode and photo, checked and saved.
 // An edit writes the stock only when the person changed it, and only over the stock the form
-// showed; the saving lives in product_form_screen_save.cpp.
+// showed; the saving lives in product_form_screen_save.cpp. The expiry and the barcode are parts
+// of their own (ProductExpiryPicker, ProductBarcodeBox).
 class ShopAddProductScreen : public QWidget
 {
     Q_OBJECT
@@ -46,25 +49,25 @@ public:
     KvTextField *costField() const { return m_cost; }
     KvTextField *stockField() const { return m_stock; }
     KvTextField *discountField() const { return m_discount; }
-    KvTextField *barcodeField() const { return m_barcode; }
+    KvTextField *barcodeField() const;
     QPushButton *unitChip() const { return m_unitChip; }
     QPushButton *kgChip() const { return m_kgChip; }
     QLabel *marginLabel() const { return m_margin; }
     QLabel *lockedNote() const { return m_lockedNote; }
     // The stock stored now, shown after a save found it moved since the form opened.
     QLabel *stockNowNote() const { return m_stockNow; }
-    QPushButton *expiryButton() const { return m_expiryButton; }
-    QToolButton *expiryClear() const { return m_expiryClear; }
+    QPushButton *expiryButton() const;
+    QToolButton *expiryClear() const;
     QCheckBox *halfSwitch() const { return m_half; }
     QCheckBox *discountSwitch() const { return m_discountOn; }
     QCheckBox *notifySwitch() const { return m_notify; }
-    QToolButton *barcodeClear() const { return m_barcodeClear; }
-    QToolButton *generateButton() const { return m_generate; }
-    QToolButton *scanButton() const { return m_scan; }
-    QToolButton *printButton() const { return m_print; }
+    QToolButton *barcodeClear() const;
+    QToolButton *generateButton() const;
+    QToolButton *scanButton() const;
+    QToolButton *printButton() const;
     AppButton *saveButton() const { return m_save; }
     PhotoPicker *photoPicker() const { return m_photo; }
-    std::optional<QDate> expiry() const { return m_expiry; }
+    std::optional<QDate> expiry() const;
     void setExpiry(const std::optional<QDate> &expiry);
     QString unitType() const { return m_unitType; }
     bool isSaving() const { return m_saving; }
@@ -72,13 +75,9 @@ public:
     bool stockLocked() const;
     std::optional<QString> problem() const;
 
-    QCoro::Task<> pickExpiry();
-
 private:
     QCoro::Task<> _submit();
-    QCoro::Task<> _scanBarcode();
-    QCoro::Task<> _printBarcode();
-    void _generateBarcode();
+    QCoro::Task<> printBarcode(QString code);
 
     // The form, top to bottom; `l` is the interface's language, `p` the profile's.
     void buildForm(QWidget *content);
@@ -88,7 +87,6 @@ private:
     void buildStock(QVBoxLayout *form, const AppLocalizations &l, const AppLocalizations &p);
     void buildExpiry(QVBoxLayout *form, const AppLocalizations &p);
     void buildOptions(QVBoxLayout *form, const AppLocalizations &l, const AppLocalizations &p);
-    void buildBarcode(QVBoxLayout *form, const AppLocalizations &l);
     void fillFromProduct();
     void redraw();
     void setUnitType(const QString &unitType);
@@ -139,7 +137,6 @@ private:
     Decimal m_seenStock;
     bool m_stockMoved = false;
     QString m_unitType = ProductModel::unitByPiece;
-    std::optional<QDate> m_expiry;
     QString m_pickedPhoto;
     bool m_saving = false;
 
@@ -154,18 +151,13 @@ private:
     KvTextField *m_stock = nullptr;
     QLabel *m_lockedNote = nullptr;
     QLabel *m_stockNow = nullptr;
-    QPushButton *m_expiryButton = nullptr;
-    QToolButton *m_expiryClear = nullptr;
+    ProductExpiryPicker *m_expiryPicker = nullptr;
     QWidget *m_halfRow = nullptr;
     QCheckBox *m_half = nullptr;
     QCheckBox *m_discountOn = nullptr;
     KvTextField *m_discount = nullptr;
     QCheckBox *m_creditBan = nullptr;
     QCheckBox *m_notify = nullptr;
-    KvTextField *m_barcode = nullptr;
-    QToolButton *m_barcodeClear = nullptr;
-    QToolButton *m_generate = nullptr;
-    QToolButton *m_scan = nullptr;
-    QToolButton *m_print = nullptr;
+    ProductBarcodeBox *m_barcodeBox = nullptr;
     AppButton *m_save = nullptr;
 };

@@ -216,8 +216,8 @@ ProductModel::Fields ShopAddProductScreen::newProductFields(const Draft &draft) 
     f.debtBanned = m_creditBan->isChecked();
     f.sellByHalf = draft.byHalf;
     f.lowStockThreshold = 1;
-    if (m_expiry)
-        f.expiryDate = QDateTime(*m_expiry, QTime(0, 0));
+    if (const std::optional<QDate> day = expiry())
+        f.expiryDate = QDateTime(*day, QTime(0, 0));
     f.isAvailable = draft.stock > Decimal();
     f.createdAt = kit::Clock::current().now();
     return f;
@@ -240,7 +240,7 @@ ProductChanges ShopAddProductScreen::productChanges(const Draft &draft) const
         .debtBanned = m_creditBan->isChecked(),
         .sellByHalf = draft.byHalf,
         .lowStockThreshold = 1,
-        .expiryDate = m_expiry,
+        .expiryDate = expiry(),
     };
     if (draft.photoUrl && !draft.photoUrl->isEmpty())
         changes.photoUrl = *draft.photoUrl;

@@ -14,6 +14,10 @@
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/screens/shop/pos_buyer_buttons.h"
+#include "presentation/screens/shop/pos_line_tile.h"
+#include "presentation/screens/shop/pos_people_sheet.h"
+#include "presentation/screens/shop/pos_products_sheet.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/chip_row.h"
@@ -22,7 +26,6 @@
 #include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/network_image.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
@@ -38,13 +41,8 @@
 namespace {
 
 constexpr char16_t kQrScanner = 0xF206;
-constexpr char16_t kPersonSearch = 0xF106;
 constexpr char16_t kPerson = 0xE7FD;
 constexpr char16_t kClose = 0xE5CD;
-constexpr char16_t kAdd = 0xE145;
-constexpr char16_t kRemove = 0xE15B;
-constexpr char16_t kDelete = 0xE872;
-constexpr char16_t kImage = 0xE3F4;
 constexpr char16_t kViewList = 0xE8EF;
 
 const AppLocalizations &l10n()
@@ -74,35 +72,6 @@ void clearLayout(QLayout *layout)
 void clearBox(QWidget *box)
 {
     clearLayout(box->layout());
-}
-
-// An outlined button with the icon above a small centred label.
-QPushButton *tallButton(char16_t glyph, const QString &label, const QString &name)
-{
-    auto *button = new QPushButton;
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    // Four side by side: a French label takes up to three lines. In the sheet: the theme's own
-    // minimum would win over a minimum set here.
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2;"
-                                         " border-radius: %3px; padding: 6px 4px; min-height: 88px; }")
-                              .arg(AppTheme::white().name(), AppTheme::outline().name())
-                              .arg(AppTheme::buttonRadius));
-    auto *column = new QVBoxLayout(button);
-    column->setContentsMargins(4, 8, 4, 8);
-    column->setSpacing(4);
-    auto *icon = new QLabel;
-    icon->setPixmap(MaterialIcon::pixmap(glyph, 26, AppTheme::accentStrong()));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *text = new QLabel(label);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    AppStyle::setText(text, TextSize::small, TextTone::ink);
-    column->addWidget(icon);
-    column->addWidget(text);
-    return button;
 }
 
 QPushButton *wideOutlined(const QString &label, char16_t glyph, const QString &name)
@@ -413,6 +382,55 @@ QCoro::Task<> ShopSellScreen::_scanProduct()
     _addProduct(*product);
 }
 
+QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
+{
+    if (!m_ctrl)
+        co_return;
+    auto *sheet = new PosPeopleSheet(*m_ctrl, PosPeopleSheet::People::Offline);
+    connect(sheet, &PosPeopleSheet::chosen, this, [this](const QString &id) {
+        if (!m_ctrl)
+            return;
+        for (const OfflineCustomerModel &customer : m_ctrl->offlineCustomers()) {
+            if (customer.id() == id) {
+                _chooseOffline(customer);
+                return;
+            }
+        }
+    });
+    co_await sheet->present();
+}
+
+QCoro::Task<> ShopSellScreen::_pickAppClient()
+{
+    if (!m_ctrl)
+        co_return;
+    auto *sheet = new PosPeopleSheet(*m_ctrl, PosPeopleSheet::People::Clients);
+    connect(sheet, &PosPeopleSheet::chosen, this, [this](const QString &id) {
+        if (!m_ctrl)
+            return;
+        // The client as the list holds it now: one who left meanwhile is no longer offered.
+        for (const ShopCustomerModel &client : m_ctrl->clients()) {
+            if (client.customerId() == id) {
+                _chooseClient(client);
+                return;
+            }
+        }
+    });
+    co_await sheet->present();
+}
+
+QCoro::Task<> ShopSellScreen::_browseProducts()
+{
+    if (!m_ctrl)
+        co_return;
+    auto *sheet = new PosProductsSheet(*m_ctrl);
+    connect(sheet, &PosProductsSheet::productsChosen, this, [this](const QList<ProductModel> &products) {
+        for (const ProductModel &product : products)
+            _addProduct(product);
+    });
+    co_await sheet->present();
+}
+
 void ShopSellScreen::_chooseAnonymous()
 {
     m_sale->chooseAnonymous();
@@ -462,28 +480,17 @@ void ShopSellScreen::redraw()
 void ShopSellScreen::drawBuyer()
 {
     clearBox(m_buyerBox);
-    const AppLocalizations &l = l10n();
     auto *layout = static_cast<QVBoxLayout *>(m_buyerBox->layout());
     if (!m_sale->hasBuyer()) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        auto *scan = tallButton(kQrScanner, Texts::scanCustomerCode(l), QStringLiteral("posScanClient"));
-        connect(scan, &QPushButton::clicked, this,
+        auto *ways = new PosBuyerButtons;
+        connect(ways, &PosBuyerButtons::scanAsked, this,
                 [this] { kit::spawn(_scanAppCustomer(), "pos client scan"); });
-        auto *clients = tallButton(kPerson, Texts::appCustomers(l), QStringLiteral("posPickClient"));
-        connect(clients, &QPushButton::clicked, this,
+        connect(ways, &PosBuyerButtons::clientsAsked, this,
                 [this] { kit::spawn(_pickAppClient(), "pos client pick"); });
-        auto *offline = tallButton(kPersonSearch, Texts::offlineCustomers(l), QStringLiteral("posOffline"));
-        connect(offline, &QPushButton::clicked, this,
+        connect(ways, &PosBuyerButtons::offlineAsked, this,
                 [this] { kit::spawn(_pickOfflineCustomer(), "pos offline pick"); });
-        auto *walkIn =
-            tallButton(MaterialIcon::storefront, Texts::anonymous(l), QStringLiteral("posAnonymous"));
-        connect(walkIn, &QPushButton::clicked, this, [this] { _chooseAnonymous(); });
-        row->addWidget(scan, 1);
-        row->addWidget(clients, 1);
-        row->addWidget(offline, 1);
-        row->addWidget(walkIn, 1);
-        layout->addLayout(row);
+        connect(ways, &PosBuyerButtons::walkInChosen, this, [this] { _chooseAnonymous(); });
+        layout->addWidget(ways);
         return;
     }
     auto *card = new QFrame;
@@ -518,74 +525,11 @@ void ShopSellScreen::drawLines()
 
 QWidget *ShopSellScreen::lineTile(const PosLine &line)
 {
-    const AppLocalizations &l = l10n();
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("posLine"));
-    card->setStyleSheet(
-        QStringLiteral("#posLine { background: %1; border: 1px solid %2; border-radius: %3px; }")
-            .arg(AppTheme::white().name(), AppTheme::outline().name())
-            .arg(AppTheme::fieldRadius));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(10, 8, 6, 8);
-    row->setSpacing(8);
-
-    auto placeholder = [] {
-        auto *box = new QLabel;
-        box->setFixedSize(40, 40);
-        box->setAlignment(Qt::AlignCenter);
-        box->setPixmap(MaterialIcon::pixmap(kImage, 22, AppTheme::inkFaint()));
-        box->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::outline().name()));
-        return box;
-    };
-    const std::optional<QString> &photo = line.product.photoUrl();
-    if (photo && !photo->isEmpty()) {
-        auto *image = new NetworkImage;
-        image->setFixedSize(40, 40);
-        image->setCornerRadius(8);
-        image->setErrorView(placeholder());
-        image->setUrl(*photo);
-        row->addWidget(image);
-    } else {
-        row->addWidget(placeholder());
-    }
-
-    const QString qty = formatQty(line.unitType, l, line.quantity);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *name = new QLabel(line.product.localName(l.localeName()));
-    name->setObjectName(QStringLiteral("posLineName"));
-    AppStyle::setText(name, TextSize::body, TextWeight::medium, TextTone::ink);
-    auto *detail = new QLabel(Bidi::compose(QStringLiteral("%1 · %2 × %3 = %4"),
-                                            {unitTypeLabel(line.unitType, l), Fmt::exactMoney(line.unitPrice),
-                                             Bidi::isolate(qty), Fmt::exactMoney(line.total())}));
-    detail->setObjectName(QStringLiteral("posLineDetail"));
-    detail->setWordWrap(true);
-    AppStyle::setText(detail, TextSize::small, TextTone::inkMuted);
-    texts->addWidget(name);
-    texts->addWidget(detail);
-    row->addLayout(texts, 1);
-
-    auto *minus = new IconButton(kRemove, 22, AppTheme::ink(), QStringLiteral("posLineMinus"));
-    minus->setFixedSize(36, 36);
-    connect(minus, &QToolButton::clicked, this, [this, line] { _minus(line); });
-    auto *quantity = new QLabel(qty);
-    quantity->setObjectName(QStringLiteral("posLineQty"));
-    quantity->setAlignment(Qt::AlignCenter);
-    quantity->setMinimumWidth(36);
-    AppStyle::setTextSize(quantity, TextSize::body, TextWeight::bold);
-    auto *plus = new IconButton(kAdd, 22, AppTheme::ink(), QStringLiteral("posLinePlus"));
-    plus->setFixedSize(36, 36);
-    connect(plus, &QToolButton::clicked, this, [this, line] { _plus(line); });
-    auto *remove = new IconButton(kDelete, 22, AppTheme::error(), QStringLiteral("posLineDelete"));
-    remove->setFixedSize(36, 36);
-    remove->setToolTip(Texts::deleteAction(l));
-    connect(remove, &QToolButton::clicked, this, [this, line] { _remove(line); });
-    row->addWidget(minus);
-    row->addWidget(quantity);
-    row->addWidget(plus);
-    row->addWidget(remove);
-    return card;
+    auto *tile = new PosLineTile(line);
+    connect(tile, &PosLineTile::minusClicked, this, [this, line] { _minus(line); });
+    connect(tile, &PosLineTile::plusClicked, this, [this, line] { _plus(line); });
+    connect(tile, &PosLineTile::removeClicked, this, [this, line] { _remove(line); });
+    return tile;
 }
 
 void ShopSellScreen::setSaving(bool saving)

@@ -8,7 +8,6 @@
 #include <QUuid>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class AppButton;
@@ -25,8 +24,10 @@ class ShopController;
 
 // "/shop/sell": a sale at the counter to an app client, an offline customer or the walk-in buyer.
 // Works on the shop controller's live lists, asking it to read the products and clients it shows
-// (and reading a scanned client alone while they are on their way). One class over three files:
-// this one (buyer, lines, drawing), _sheets (the pickers) and _payment (payment and saving).
+// (and reading a scanned client alone while they are on their way). It composes parts that
+// signal what the person does: the buyer buttons (PosBuyerButtons), the pickers' sheets
+// (PosPeopleSheet, PosProductsSheet), the line tiles (PosLineTile) and the cash question
+// (PosCashQuestion); the sale's rules are PosSale's. _payment holds the payment and the saving.
 class ShopSellScreen : public QWidget
 {
     Q_OBJECT
@@ -61,6 +62,7 @@ private:
 
     QCoro::Task<> _scanAppCustomer();
     QCoro::Task<> _scanProduct();
+    // Each opens its sheet, acts on the choice it signals and is done once the sheet is closed.
     QCoro::Task<> _pickOfflineCustomer();
     // The shop's app clients in a sheet searched like the offline customers: the way to an app
     // buyer at a desk without a camera.
@@ -71,11 +73,6 @@ private:
     void _chooseOffline(const OfflineCustomerModel &customer);
     void _clearCustomer();
     void _setMode(SalePayment mode);
-
-    // The sheets' lists, for the screen and for tests.
-    QList<OfflineCustomerModel> _offlineMatches(const QString &query) const;
-    QList<ShopCustomerModel> _clientMatches(const QString &query) const;
-    QList<ProductModel> _productMatches(const QString &query) const;
 
     QCoro::Task<> _save();
     QCoro::Task<bool> _confirmCash(QString reason);
@@ -98,15 +95,6 @@ private:
     void drawPayment();
     void drawLines();
     QWidget *lineTile(const PosLine &line);
-    struct PersonRow
-    {
-        QString id, name, phone;
-    };
-    using PeopleRows = std::function<QList<PersonRow>(const QString &query)>;
-    // A sheet of people (`name` prefixes its parts' object names) searched by `rows`; answers the
-    // id of the one tapped, empty when closed otherwise.
-    QCoro::Task<QString> pickPerson(QString title, QString name, PeopleRows rows);
-    QWidget *sheet(const QString &title, const QString &hint, QWidget *list, QWidget *footer = nullptr);
     void setSaving(bool saving);
 
     QPointer<ShopController> m_ctrl;

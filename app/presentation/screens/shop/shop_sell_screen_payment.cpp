@@ -11,8 +11,8 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/screens/shop/pos_cash_question.h"
 #include "presentation/widgets/common/app_button.h"
-#include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
 #include "kit/clock.h"
@@ -92,20 +92,7 @@ void ShopSellScreen::drawPayment()
 
 QCoro::Task<bool> ShopSellScreen::_confirmCash(QString reason)
 {
-    const AppLocalizations &l = AppLocalizations::current();
-    auto *card = new DialogCard(Texts::cashSaleQuestion(l));
-    card->setObjectName(QStringLiteral("posConfirmCash"));
-    auto *text = new QLabel(reason + QStringLiteral("\n\n") + Texts::saleCompletedInCash(l));
-    text->setObjectName(QStringLiteral("posConfirmText"));
-    text->setWordWrap(true);
-    card->addContent(text);
-    QPushButton *cancel = card->addTextAction(Texts::cancel(l));
-    cancel->setObjectName(QStringLiteral("posConfirmCancel"));
-    QPushButton *pay = card->addRaisedAction(Texts::payCash(l));
-    pay->setObjectName(QStringLiteral("posConfirmPay"));
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
-    QObject::connect(pay, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, true); });
-    const QVariant answer = co_await kit::Overlay::instance().dialog(card);
+    const QVariant answer = co_await kit::Overlay::instance().dialog(new PosCashQuestion(reason));
     co_return answer.isValid() && answer.toBool();
 }
 
