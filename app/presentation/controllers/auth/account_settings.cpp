@@ -96,44 +96,47 @@ QCoro::Task<> AccountSettings::setLanguage(QString language)
     }
 }
 
-QCoro::Task<bool> AccountSettings::updateContact(QString name, std::optional<QString> phone)
+QCoro::Task<bool> AccountSettings::follow(QCoro::Task<> operation, Shown shown)
 {
     const kit::Guard self(&m_account);
-    std::exception_ptr failure;
-    try {
-        co_await m_account.authService().updateContact(name, phone);
-        if (!self)
-            co_return false;
-        co_await m_account.refreshUser();
-    } catch (...) {
-        failure = std::current_exception();
+    if (shown != Shown::ErrorOnly) {
+        m_account._setLoading(true);
+        m_account.clearError();
     }
-    if (!self)
-        co_return false;
-    if (failure)
-        m_account._setError(Failure::of(failure));
-    co_return !failure;
-}
-
-QCoro::Task<bool> AccountSettings::changePin(QString currentPin, QString newPin)
-{
-    const kit::Guard self(&m_account);
-    m_account._setLoading(true);
-    m_account.clearError();
     std::exception_ptr failure;
     try {
-        co_await m_account.authService().changePin(currentPin, newPin);
+        co_await std::move(operation);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return false;
     if (failure) {
-        m_account._captureLockout(failure);
+        if (shown == Shown::WaitAndLockout)
+            m_account._captureLockout(failure);
         m_account._setError(Failure::of(failure));
     }
-    m_account._setLoading(false);
+    if (shown != Shown::ErrorOnly)
+        m_account._setLoading(false);
     co_return !failure;
+}
+
+QCoro::Task<bool> AccountSettings::updateContact(QString name, std::optional<QString> phone)
+{
+    co_return co_await follow(writeContact(std::move(name), std::move(phone)), Shown::ErrorOnly);
+}
+
+QCoro::Task<> AccountSettings::writeContact(QString name, std::optional<QString> phone)
+{
+    const kit::Guard self(&m_account);
+    co_await m_account.authService().updateContact(name, phone);
+    if (self)
+        co_await m_account.refreshUser();
+}
+
+QCoro::Task<bool> AccountSettings::changePin(QString currentPin, QString newPin)
+{
+    co_return co_await follow(m_account.authService().changePin(currentPin, newPin), Shown::WaitAndLockout);
 }
 
 QCoro::Task<bool> AccountSettings::verifyCurrentPin(QString pin)
@@ -143,24 +146,16 @@ QCoro::Task<bool> AccountSettings::verifyCurrentPin(QString pin)
 
 QCoro::Task<bool> AccountSettings::changeUsername(QString username, QString pin)
 {
+    co_return co_await follow(writeUsername(std::move(username), std::move(pin)), Shown::Wait);
+}
+
+QCoro::Task<> AccountSettings::writeUsername(QString username, QString pin)
+{
     const kit::Guard self(&m_account);
-    m_account._setLoading(true);
-    m_account.clearError();
-    std::exception_ptr failure;
-    try {
-        const UserModel user = co_await m_account.authService().changeUsername(username, pin);
-        if (!self)
-            co_return false;
-        m_account.currentUser = user;
-        co_await LockService::instance().saveUsername(user.username());
-        QSettings().setValue(lastUsernamePreference, user.username());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const UserModel user = co_await m_account.authService().changeUsername(username, pin);
     if (!self)
-        co_return false;
-    if (failure)
-        m_account._setError(Failure::of(failure));
-    m_account._setLoading(false);
-    co_return !failure;
+        co_return;
+    m_account.currentUser = user;
+    co_await LockService::instance().saveUsername(user.username());
+    QSettings().setValue(lastUsernamePreference, user.username());
 }

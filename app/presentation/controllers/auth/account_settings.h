@@ -37,6 +37,15 @@ public:
     QCoro::Task<std::optional<Failure>> setBankAccounts(QMap<QString, QString> accounts, QString ownerPin);
 
 private:
+    // What the screens see of a change while it runs: the controller's error text only, or also its
+    // wait (and a PIN lock-out it reports).
+    enum class Shown { ErrorOnly, Wait, WaitAndLockout };
+    // Runs one change as the screens follow it: a failure becomes the controller's error text.
+    // Answers whether it was done.
+    QCoro::Task<bool> follow(QCoro::Task<> operation, Shown shown);
+    QCoro::Task<> writeContact(QString name, std::optional<QString> phone);
+    QCoro::Task<> writeUsername(QString username, QString pin);
+
     // Runs one operation, then (when `reload`) reads the profile again: none on success, the failure
     // otherwise.
     QCoro::Task<std::optional<Failure>> run(QCoro::Task<> operation, bool reload);
