@@ -271,7 +271,9 @@ TEST_F(DebtsScreenTest, OpeningReadsAgainWhatFailedToLoadAndThenGoesLive)
     auto *debts = screen<ShopDebtsScreen>();
     ASSERT_NE(debts, nullptr);
     ASSERT_TRUE(waitFor([&] { return names(debts->outstandingShown()).contains(QStringLiteral("Karim")); }));
-    EXPECT_FALSE(controller->hasFailedLoads());
+    // The screen reads the offline customers itself too: their row can show before the reading
+    // again of what failed has ended.
+    EXPECT_TRUE(waitFor([this] { return !controller->hasFailedLoads(); }));
     EXPECT_TRUE(waitFor([this] { return channelNames(true).size() == 9; }));
 }
 
