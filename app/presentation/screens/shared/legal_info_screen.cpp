@@ -6,6 +6,7 @@
 #include "l10n/texts_auth.h"
 #include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shared/legal_section_card.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/material_icon.h"

@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shared/feedback_section.h"
 #include "presentation/widgets/common/made_in_tag.h"
 #include "presentation/widgets/common/material_icon.h"
