@@ -4,6 +4,7 @@
 
 #include "widget_test_support.h"
 
+#include "presentation/controllers/session/session.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/feedback_image_box.h"
 #include "presentation/screens/shared/feedback_section.h"

@@ -4,6 +4,7 @@
 
 #include "widget_test_support.h"
 
+#include "presentation/controllers/session/session.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/fake_products_sheet.h"
 #include "presentation/widgets/common/kv_text_field.h"
