@@ -139,11 +139,6 @@ QCoro::Task<bool> AccountSettings::changePin(QString currentPin, QString newPin)
     co_return co_await follow(m_account.authService().changePin(currentPin, newPin), Shown::WaitAndLockout);
 }
 
-QCoro::Task<bool> AccountSettings::verifyCurrentPin(QString pin)
-{
-    co_return co_await m_account.authService().verifyPin(pin);
-}
-
 QCoro::Task<bool> AccountSettings::changeUsername(QString username, QString pin)
 {
     co_return co_await follow(writeUsername(std::move(username), std::move(pin)), Shown::Wait);

@@ -23,7 +23,6 @@ public:
     // These answer whether it was done; a failure is the controller's error text.
     QCoro::Task<bool> updateContact(QString name, std::optional<QString> phone);
     QCoro::Task<bool> changePin(QString currentPin, QString newPin);
-    QCoro::Task<bool> verifyCurrentPin(QString pin);
     QCoro::Task<bool> changeUsername(QString username, QString pin);
 
     // The owner-PIN group: each answers none on success, else the failure, and shows nothing

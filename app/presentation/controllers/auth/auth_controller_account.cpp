@@ -147,7 +147,7 @@ QCoro::Task<bool> AuthController::changePin(QString currentPin, QString newPin)
 
 QCoro::Task<bool> AuthController::verifyCurrentPin(QString pin)
 {
-    return m_settings->verifyCurrentPin(std::move(pin));
+    return authService().verifyPin(std::move(pin));
 }
 
 QCoro::Task<bool> AuthController::changeUsername(QString username, QString pin)

@@ -32,11 +32,7 @@ constexpr int kVisibleLines = 4;
 } // namespace
 
 FeedbackSection::FeedbackSection(Session &session, UserRole userType, QWidget *parent)
-    : FeedbackSection(&session, userType, parent)
-{}
-
-FeedbackSection::FeedbackSection(Session *session, UserRole userType, QWidget *parent)
-    : QWidget(parent), m_session(session), m_userType(userType)
+    : QWidget(parent), m_session(&session), m_userType(userType)
 {
     setObjectName(QStringLiteral("feedbackSection"));
     auto *layout = new QVBoxLayout(this);

@@ -41,7 +41,6 @@ public:
     static constexpr int maxLength = 1000;
 
 private:
-    FeedbackSection(Session *session, UserRole userType, QWidget *parent);
     QCoro::Task<> _pickImage();
     QCoro::Task<> _submit();
 

@@ -23,12 +23,7 @@ constexpr char16_t kEditOutline = 0xE3C9; // edit (the icon font has no outlined
 
 RatingStars::RatingStars(Session &session, QString type, QString targetId, double size,
                          std::optional<QString> editTitle, QWidget *parent)
-    : RatingStars(&session, std::move(type), std::move(targetId), size, std::move(editTitle), parent)
-{}
-
-RatingStars::RatingStars(Session *session, QString type, QString targetId, double size,
-                         std::optional<QString> editTitle, QWidget *parent)
-    : TapSurface(parent), m_session(session), m_type(std::move(type)), m_targetId(std::move(targetId)),
+    : TapSurface(parent), m_session(&session), m_type(std::move(type)), m_targetId(std::move(targetId)),
       m_editTitle(std::move(editTitle)), m_row(new StarRow(0, size, 0, true))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -26,8 +26,6 @@ public:
     QCoro::Task<> load();
 
 private:
-    RatingStars(Session *session, QString type, QString targetId, double size,
-                std::optional<QString> editTitle, QWidget *parent);
     QCoro::Task<> _openDialog();
 
     QPointer<Session> m_session;
