@@ -58,7 +58,8 @@ protected:
         EXPECT_EQ(r.status, 200) << r.body.constData();
         return idFrom(r);
     }
-    QString balance() { return one("select coalesce(sum(amount), 0)::text from debts where customer_id = '{CUST}'"); }
+    // What the credit limit counts: the book and the credit parts of orders waiting for a receipt.
+    QString balance() { return one("select private.credit_in_use('{A}', '{CUST}')::text"); }
 };
 
 // Eight calls from five procedures, each adding 500 to a balance of 4,000 under a limit of 5,000:
@@ -94,7 +95,8 @@ TEST_F(CreditHold, ConcurrentDebtFromEveryProcedureStaysWithinTheLimit)
     }
     EXPECT_EQ(passed, 2);
     EXPECT_EQ(balance(), "5000");
-    // The orders' credit parts are the book's entries, nothing written twice or lost.
+    // The orders' credit parts are the book's entries and the waiting orders' parts, nothing
+    // written twice or lost.
     EXPECT_EQ(one("select sum(credit_amount)::text from orders where customer_id = '{CUST}' and shop_id = '{A}'"),
               "2000");
 }
@@ -149,10 +151,13 @@ TEST_F(CreditHold, EditingACreditOrderKeepsTheBooksRules)
                       204);
         if (qstrlen(c.setup) > 0)
             su(QString::fromUtf8(c.setup));
-        const QString before = fingerprint("debts") + fingerprint("order_items");
+        const QString before =
+            fingerprint("debts") + fingerprint("private.waiting_credit") + fingerprint("order_items");
         EXPECT_EQ(outcomeOf(rpc("customer", "edit_order", edit(order, c.product, c.qty))), c.expected);
         if (QLatin1String(c.expected) != "ok")
-            EXPECT_EQ(fingerprint("debts") + fingerprint("order_items"), before);
+            EXPECT_EQ(fingerprint("debts") + fingerprint("private.waiting_credit") +
+                          fingerprint("order_items"),
+                      before);
     }
 }
 

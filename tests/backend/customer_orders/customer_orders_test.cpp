@@ -9,6 +9,11 @@ using namespace rulestest;
 
 namespace {
 
+// Every change of an order's credit part: the book's entries, and the changes a waiting order
+// keeps until it reaches its shop.
+const char kOrderCredit[] = "(select amount, description, created_at from debts union all "
+                            "select amount, description, created_at from private.waiting_credit) d";
+
 // A procedure's text result: a bare JSON string.
 QString idFrom(const Reply &r)
 {
@@ -156,13 +161,17 @@ TEST_F(CustomerOrders, TheCreditPartIsWrittenOnlyAsADifference)
     EXPECT_EQ(outcome("customer", "record_purchase_debt", args.arg(id).arg(40)), "ok");
     EXPECT_EQ(outcome("customer", "record_purchase_debt", args.arg(id).arg(40)), "ok");
     EXPECT_EQ(
-        one("select string_agg(amount::float8 || ' ' || description, ',' order by created_at) from debts"),
+        one(QStringLiteral(
+                "select string_agg(amount::float8 || ' ' || description, ',' order by created_at) from %1")
+                .arg(kOrderCredit)),
         "40 order_partial");
     EXPECT_EQ(outcome("customer", "record_purchase_debt", args.arg(id).arg(50.5)), "invalid_amount");
     EXPECT_EQ(outcome("stranger", "record_purchase_debt", args.arg(id).arg(10)), "order_finalized");
     EXPECT_EQ(outcome("customer", "record_purchase_debt", args.arg(id).arg(0)), "ok");
     EXPECT_EQ(
-        one("select string_agg(amount::float8 || ' ' || description, ',' order by amount desc) from debts"),
+        one(QStringLiteral(
+                "select string_agg(amount::float8 || ' ' || description, ',' order by amount desc) from %1")
+                .arg(kOrderCredit)),
         "40 order_partial,-40 order_cancelled");
     EXPECT_EQ(
         one(QStringLiteral("select credit_amount::float8 || ' ' || is_credit from orders where id = '%1'")
@@ -236,7 +245,9 @@ TEST_F(CustomerOrders, AnEditBelowAPartlyPaidCreditPartGivesTheExcessBack)
                       .arg(id)),
               "30 30 true");
     EXPECT_EQ(
-        one("select string_agg(amount::float8 || ' ' || description, ',' order by amount desc) from debts"),
+        one(QStringLiteral(
+                "select string_agg(amount::float8 || ' ' || description, ',' order by amount desc) from %1")
+                .arg(kOrderCredit)),
         "40 order_partial,-10 order_cancelled");
 }
 

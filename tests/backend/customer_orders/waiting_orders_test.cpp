@@ -238,6 +238,7 @@ TEST_F(WaitingOrders, AnOrderWaitingADayIsCancelledAndItsCustomerTold)
                   QStringLiteral(R"({"p_order_id": "%1", "p_amount": 5})").arg(order))
                   .status,
               204);
+    EXPECT_EQ(one("select private.credit_in_use('{A}', '{CUST}')::float8"), "5");
     const QString paid = placeCash(1);
     fileReceipt(paid, 10);
     const QString since =
@@ -259,9 +260,9 @@ TEST_F(WaitingOrders, AnOrderWaitingADayIsCancelledAndItsCustomerTold)
     EXPECT_EQ(row.value(QLatin1String("status")), "cancelled");
     EXPECT_EQ(row.value(QLatin1String("cancel_reason")), QStringLiteral("لم يصل إيصال التحويل خلال 24 ساعة"));
     EXPECT_EQ(status(paid), "pending") << "an order with its receipt is the shop's to decide";
-    EXPECT_EQ(
-        one("select string_agg(amount::float8 || ' ' || description, ',' order by amount desc) from debts"),
-        "5 order_partial,-5 order_cancelled");
+    // Its credit part never reached the book, and the credit limit counts it no more.
+    EXPECT_EQ(one("select count(*) from debts"), "0");
+    EXPECT_EQ(one("select private.credit_in_use('{A}', '{CUST}')::float8"), "0");
     EXPECT_EQ(shopSees(order), 0) << "the shop never saw it";
 
     const Reply told = rest("customer", "GET",
@@ -415,10 +416,10 @@ TEST_F(WaitingOrders, AWaitingOrdersReceiptsAreNotThereForItsShop)
     EXPECT_EQ(recordId(live.next(QStringLiteral("postgres_changes"))), covering);
 }
 
-// While an order waits for its receipt, the credit entries its customer writes for it (a part
-// moved onto credit, and back) are the customer's alone as the order is: not in the shop's book,
-// clients' figures, period figures, export or the balance its settling and its confirming of a
-// repayment read. The receipt that brings the order brings them too.
+// While an order waits for its receipt, the credit its customer moves onto it and back is the
+// order's alone as the order is: not in the book (the shop's or its customer's), clients' figures,
+// period figures, export or the balance the shop's settling and its confirming of a repayment
+// read. The receipt that brings the order writes it into the book.
 TEST_F(WaitingOrders, AWaitingOrdersCreditEntriesAreNotThereForItsShop)
 {
     // The shop's own offline book would count in its figures and export.
@@ -524,8 +525,12 @@ TEST_F(WaitingOrders, AWaitingOrdersCreditEntriesAreNotThereForItsShop)
         EXPECT_EQ(b.owed, 0);
         EXPECT_EQ(b.repaid, 0);
     }
-    // Its customer's own book holds both; the shop's settling finds nothing owed it can see.
-    EXPECT_EQ(count("customer", "/rest/v1/debts?shop_id=eq.{A}&select=id"), 2);
+    // Nor are they in its customer's own book: the book is one. The order carries its part, which
+    // the credit limit counts; the shop's settling finds nothing owed.
+    EXPECT_EQ(count("customer", "/rest/v1/debts?shop_id=eq.{A}&select=id"), 0);
+    EXPECT_EQ(one(QStringLiteral("select credit_amount::float8 from orders where id = '%1'").arg(order)),
+              "60");
+    EXPECT_EQ(one("select private.credit_in_use('{A}', '{CUST}')::float8"), "60");
     const Reply settled = rpc("shopA", "settle_debt", R"({"p_customer_id": "{CUST}", "p_amount": 30})");
     EXPECT_EQ(settled.status, 200) << settled.body.constData();
     EXPECT_EQ(settled.body.trimmed().toDouble(), 0) << settled.body.constData();
