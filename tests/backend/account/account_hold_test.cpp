@@ -1,5 +1,6 @@
-// Accounts against a hostile customer or a dismissed staff member: a scheduled deletion never
-// wipes a debt, and clearing or changing the staff PIN ends every staff session of the shop.
+// Accounts against a hostile customer, shop or dismissed staff member: a scheduled deletion never
+// wipes a debt nor is withdrawn by anyone but its owner, and clearing or changing the staff PIN
+// ends every staff session of the shop.
 #include "account_world.h"
 
 #include "gateway/gateway.h"
@@ -47,6 +48,51 @@ TEST_F(AccountWorld, ACreditPurchaseWithdrawsAScheduledDeletion)
     su("update orders set status = 'completed'");
     EXPECT_EQ(purge(), 0);
     EXPECT_EQ(one("select sum(amount)::text from debts where customer_id = '{CUST}'"), "4000");
+}
+
+// Only the owner withdraws its deletion: a debt the shop writes on the customer (a sale on credit
+// at the counter, an offline book moved onto the account, each then paid back) leaves the
+// schedule, and once the account owes nothing again the purge takes it when due.
+TEST_F(AccountWorld, ADebtTheShopWritesLeavesTheScheduledDeletion)
+{
+    struct Case
+    {
+        const char *name;
+        const char *procedure, *args;
+    };
+    const Case cases[] = {
+        {"a sale on credit at the counter", "pos_sale",
+         R"({"p_shop_id": "{SHOP}", "p_customer_id": "{CUST}", "p_payment_kind": "debt", "p_debt_amount": 100,)"
+         R"( "p_items": [{"product_id": "00000000-0000-4000-8000-0000000000d1", "quantity": 1}]})"},
+        {"an offline book moved onto the account", "convert_offline_to_app",
+         R"({"p_offline_customer_id": "00000000-0000-4000-8000-0000000000e1", "p_customer_id": "{CUST}"})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        su("update shop_customers set credit_enabled = true, credit_limit = 5000 where customer_id = "
+           "'{CUST}';"
+           "insert into products (id, shop_id, name_ar, name_fr, price, stock) values "
+           " ('00000000-0000-4000-8000-0000000000d1', '{SHOP}', 'p', 'p', 100, 5);"
+           "insert into offline_customers (id, shop_id, name) values "
+           " ('00000000-0000-4000-8000-0000000000e1', '{SHOP}', 'o');"
+           "insert into offline_debts (offline_customer_id, shop_id, amount) values "
+           " ('00000000-0000-4000-8000-0000000000e1', '{SHOP}', 100)");
+        ASSERT_EQ(rpc("cust", "request_account_deletion", R"({"p_pin":"111111"})").body.trimmed(), R"("ok")");
+        const Reply written = rpc("shop", QLatin1String(c.procedure), QLatin1String(c.args));
+        ASSERT_LT(written.status, 300) << written.body.constData();
+        ASSERT_EQ(one("select sum(amount)::float8 from debts where customer_id = '{CUST}'"), "100");
+        EXPECT_EQ(one("select count(*) from private.account_deletions where user_id = '{CUST}'"), "1")
+            << "still scheduled";
+        su("update private.account_deletions set delete_after = now() - interval '1 day'");
+        EXPECT_EQ(purge(), 0) << "not while it owes";
+
+        const Reply paid = rpc("shop", "settle_debt", R"({"p_customer_id": "{CUST}", "p_amount": 100})");
+        ASSERT_EQ(paid.status, 200) << paid.body.constData();
+        EXPECT_EQ(one("select count(*) from private.account_deletions where user_id = '{CUST}'"), "1");
+        EXPECT_EQ(purge(), 1);
+        EXPECT_EQ(one("select count(*) from users where id = '{CUST}'"), "0");
+    }
 }
 
 // Whatever let a schedule stand beside a debt or an order under way (written before these rules,
