@@ -25,6 +25,12 @@ create table private.waiting_credit (
 create index waiting_credit_order_idx on private.waiting_credit (order_id);
 revoke all on private.waiting_credit from public;
 
+-- Entries written from here on are not held.
+drop trigger debts_hold_for_waiting_order on public.debts;
+drop function private.debts_hold_for_waiting_order();
+drop trigger orders_release_held_debts on public.orders;
+drop function private.orders_release_held_debts();
+
 insert into private.waiting_credit (order_id, amount, description, created_at)
 select d.order_id, d.amount, d.description, d.created_at
   from public.debts d
@@ -47,11 +53,6 @@ delete from public.debts d
  where o.id = d.order_id and d.held_from_shop and o.status in ('cancelled', 'withdrawn');
 
 update public.debts set held_from_shop = false where held_from_shop;
-
-drop trigger debts_hold_for_waiting_order on public.debts;
-drop function private.debts_hold_for_waiting_order();
-drop trigger orders_release_held_debts on public.orders;
-drop function private.orders_release_held_debts();
 
 alter policy debts_select on public.debts
     using (shop_id = (select auth.uid()) or customer_id = (select auth.uid()));
