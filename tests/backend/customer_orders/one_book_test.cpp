@@ -303,4 +303,61 @@ TEST_F(OneBook, TheShopsChecksTellNothingOfAWaitingOrder)
     expectOneBook(0);
 }
 
+// The credit a waiting order carries is new debt when the order reaches its shop: if the shop
+// closed the book, it expired or its limit was lowered meanwhile, the receipt that would bring the
+// order is refused, nothing reaches the book, and the part moved back to cash lets it through.
+TEST_F(OneBook, AWaitingOrdersCreditReachesOnlyAnOpenBook)
+{
+    struct Case
+    {
+        const char *name;
+        const char *change; // the shop's, while the order waits
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"the shop closed the book", "", "credit_not_allowed"},
+        {"the book expired", "update shop_customers set credit_expiry = current_date - 1", "credit_expired"},
+        {"the limit was lowered", "update shop_customers set credit_limit = 150", "credit_limit"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString order = place("cash");
+        ASSERT_EQ(moveCredit(order, QStringLiteral("200")), "ok");
+        if (qstrlen(c.change) == 0)
+            ASSERT_EQ(
+                outcomeOf(rpc("shopA", "disable_credit", R"({"p_customer_id": "{CUST}", "p_zero": false})")),
+                "ok");
+        else
+            su(QLatin1String(c.change));
+        EXPECT_EQ(fileReceipt(order, QStringLiteral("100")), c.refusal);
+        EXPECT_EQ(count("shopA", QStringLiteral("/rest/v1/orders?id=eq.%1&select=id").arg(order)), 0);
+        expectOneBook(0);
+
+        ASSERT_EQ(moveCredit(order, QStringLiteral("0")), "ok");
+        ASSERT_EQ(fileReceipt(order, QStringLiteral("300")), "ok");
+        EXPECT_EQ(count("shopA", QStringLiteral("/rest/v1/orders?id=eq.%1&select=id").arg(order)), 1);
+        expectOneBook(0);
+    }
+}
+
+// Credit taken back from an order the shop saw stays in the book until the order reaches the
+// shop again, and the limit counts the book: it gives no room before.
+TEST_F(OneBook, CreditTakenBackGivesNoRoomBeforeTheOrderReachesTheShop)
+{
+    su("update shop_customers set credit_limit = 300 where customer_id = '{CUST}'");
+    const QString order = place("debt");
+    ASSERT_EQ(moveCredit(order, QStringLiteral("100")), "ok");
+    const QString twoOnCredit =
+        QStringLiteral(R"({"p_shop_id": "{A}", "p_note": null, "p_payment_kind": "debt",)"
+                       R"( "p_items": [{"product_id": "{PA}", "quantity": 2}]})");
+    EXPECT_EQ(outcomeOf(rpc("customer", "place_order", twoOnCredit)), "credit_limit");
+    expectOneBook(300);
+
+    ASSERT_EQ(fileReceipt(order, QStringLiteral("200")), "ok");
+    expectOneBook(100);
+    EXPECT_EQ(outcomeOf(rpc("customer", "place_order", twoOnCredit)), "ok");
+    expectOneBook(300);
+}
+
 } // namespace
