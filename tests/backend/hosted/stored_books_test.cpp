@@ -123,7 +123,8 @@ TEST_F(StoredBooks, EntriesHeldFromTheShopJoinTheOneBook)
                   "                  order by p.name)"
                   "  from private.waiting_credit w join public.placed_for_test p on p.id = w.order_id"),
               "W 200 order_partial,X -200 order_cancelled");
-    EXPECT_EQ(one("select private.credit_in_use('{SHOP}', '{CUST}')::float8"), "300");
+    // The limit counts the book and W's part; X's part taken back gives no room before it reaches the shop.
+    EXPECT_EQ(one("select private.credit_in_use('{SHOP}', '{CUST}')::float8"), "500");
     EXPECT_EQ(one("select count(*) from information_schema.columns where table_name = 'debts'"
                   "   and column_name = 'held_from_shop'"),
               "0");
