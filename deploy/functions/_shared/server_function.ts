@@ -94,11 +94,25 @@ function sameText(a: string, b: string): boolean {
   return diff === 0 && b.length > 0;
 }
 
-// Whether the request carries the service key (the gateway, or the project's schedule): the
-// functions that only the server runs answer nobody else.
+// Every service key of the project: each of its secret keys, and the legacy one.
+function serviceKeys(p: Platform): string[] {
+  let secrets: string[] = [];
+  try {
+    secrets = Object.values(JSON.parse(env("SUPABASE_SECRET_KEYS") || "{}") as Record<string, string>);
+  } catch {
+    secrets = [];
+  }
+  return [p.serviceKey, ...secrets, env("SUPABASE_SERVICE_ROLE_KEY")].filter((k) => typeof k === "string" && k);
+}
+
+// Whether the request carries a service key (the gateway, or the project's schedule, whichever of
+// the project's service keys it was given): the functions only the server runs answer nobody else.
 export function fromService(request: Request, p: Platform): boolean {
   const bearer = /^Bearer\s+(.+)$/i.exec(request.headers.get("authorization") ?? "")?.[1]?.trim() ?? "";
-  return sameText(request.headers.get("apikey") ?? "", p.serviceKey) || sameText(bearer, p.serviceKey);
+  const apikey = request.headers.get("apikey") ?? "";
+  let found = false;
+  for (const key of serviceKeys(p)) found = sameText(apikey, key) || sameText(bearer, key) || found;
+  return found;
 }
 
 function claimsOf(token: string): Json | null {
