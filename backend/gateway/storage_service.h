@@ -20,7 +20,8 @@ public:
     // Uploads a killed gateway left half done; run at start, before any upload.
     static void removeLeftovers(const QString &storageDir);
     // Removes the objects the account purge queued (private.storage_removals): their rows and
-    // their bytes. Answers how many went; a database without that queue has none.
+    // their bytes; what another drain holds, or what is not due again yet, waits. Answers how
+    // many went; a database without that queue has none.
     int removeQueued();
 
 private:

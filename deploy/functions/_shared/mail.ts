@@ -3,7 +3,7 @@
 // KORVANI_SMTP_* settings and reports the server's answer (public.mail_sent only after the 250
 // that follows the data; public.mail_failed otherwise, which schedules the next attempt). Nothing
 // of a mail's text, nor the password, is ever logged.
-import { call, type Json, type Platform, PlatformError, serviceHeaders } from "./server_function.ts";
+import { type Platform, PlatformError, rpc } from "./server_function.ts";
 
 export interface SmtpSettings {
   host: string;
@@ -285,17 +285,6 @@ class SmtpSession {
 
 // ---- The outbox --------------------------------------------------------------------------------
 
-async function rpc(p: Platform, name: string, args: Json): Promise<unknown> {
-  const r = await call(`${p.url}/rest/v1/rpc/${name}`, {
-    method: "POST",
-    headers: serviceHeaders(p),
-    body: JSON.stringify(args),
-  });
-  const text = await r.text();
-  if (!r.ok) throw new PlatformError(r.status >= 500 ? 503 : 500, `${name} answered ${r.status}`);
-  return text ? JSON.parse(text) : null;
-}
-
 // Delivers every due mail, a few at a time; answers how many went and how many were refused.
 export async function deliverOutbox(
   p: Platform,
@@ -348,20 +337,6 @@ export async function deliverOutbox(
     }
   }
   return outcome;
-}
-
-// Constant time, so that the key cannot be guessed a character at a time.
-function sameText(a: string, b: string): boolean {
-  const x = utf8.encode(a), y = utf8.encode(b);
-  let diff = x.length ^ y.length;
-  for (let i = 0; i < Math.max(x.length, y.length); ++i) diff |= (x[i] ?? 0) ^ (y[i] ?? 0);
-  return diff === 0 && b.length > 0;
-}
-
-// Whether the request carries the service key (the gateway's timer, or the project's schedule).
-export function fromService(request: Request, p: Platform): boolean {
-  const bearer = /^Bearer\s+(.+)$/i.exec(request.headers.get("authorization") ?? "")?.[1]?.trim() ?? "";
-  return sameText(request.headers.get("apikey") ?? "", p.serviceKey) || sameText(bearer, p.serviceKey);
 }
 
 // After a function wrote a mail: delivers it now, the answer not waiting (on the platform the

@@ -72,6 +72,49 @@ export async function call(url: string, init: RequestInit): Promise<Response> {
   }
 }
 
+// Runs a procedure over the REST API as the service; a refusal or an unreachable database is a
+// PlatformError (503 when the database is unavailable).
+export async function rpc(p: Platform, name: string, args: Json): Promise<unknown> {
+  const r = await call(`${p.url}/rest/v1/rpc/${name}`, {
+    method: "POST",
+    headers: serviceHeaders(p),
+    body: JSON.stringify(args),
+  });
+  const text = await r.text();
+  if (!r.ok) throw new PlatformError(r.status >= 500 ? 503 : 500, `${name} answered ${r.status}`);
+  return text ? JSON.parse(text) : null;
+}
+
+// Constant time, so that the key cannot be guessed a character at a time.
+function sameText(a: string, b: string): boolean {
+  const encoder = new TextEncoder();
+  const x = encoder.encode(a), y = encoder.encode(b);
+  let diff = x.length ^ y.length;
+  for (let i = 0; i < Math.max(x.length, y.length); ++i) diff |= (x[i] ?? 0) ^ (y[i] ?? 0);
+  return diff === 0 && b.length > 0;
+}
+
+// Every service key of the project: each of its secret keys, and the legacy one.
+function serviceKeys(p: Platform): string[] {
+  let secrets: string[] = [];
+  try {
+    secrets = Object.values(JSON.parse(env("SUPABASE_SECRET_KEYS") || "{}") as Record<string, string>);
+  } catch {
+    secrets = [];
+  }
+  return [p.serviceKey, ...secrets, env("SUPABASE_SERVICE_ROLE_KEY")].filter((k) => typeof k === "string" && k);
+}
+
+// Whether the request carries a service key (the gateway, or the project's schedule, whichever of
+// the project's service keys it was given): the functions only the server runs answer nobody else.
+export function fromService(request: Request, p: Platform): boolean {
+  const bearer = /^Bearer\s+(.+)$/i.exec(request.headers.get("authorization") ?? "")?.[1]?.trim() ?? "";
+  const apikey = request.headers.get("apikey") ?? "";
+  let found = false;
+  for (const key of serviceKeys(p)) found = sameText(apikey, key) || sameText(bearer, key) || found;
+  return found;
+}
+
 function claimsOf(token: string): Json | null {
   const parts = token.split(".");
   if (parts.length !== 3) return null;

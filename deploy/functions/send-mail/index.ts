@@ -1,8 +1,8 @@
 // "send-mail": delivers the due mails of the outbox through the configured SMTP server. Only the
 // service key may call it: the local gateway does on each new mail and on its timer, a hosted
 // project on its schedule. Answers {"sent", "failed"}, or {"configured": false} without a server.
-import { deliverOutbox, fromService, smtpSettings } from "../_shared/mail.ts";
-import { answer, platform, PlatformError, refusal, serve, unavailable } from "../_shared/server_function.ts";
+import { deliverOutbox, smtpSettings } from "../_shared/mail.ts";
+import { answer, fromService, platform, PlatformError, refusal, serve, unavailable } from "../_shared/server_function.ts";
 
 serve(async (request) => {
   const p = platform();

@@ -15,10 +15,11 @@ using hostedtest::HostedWorld;
 
 namespace {
 
-const QStringList kFunctions{QStringLiteral("check-username"), QStringLiteral("login"), QStringLiteral("register"),
-                             QStringLiteral("change-pin"), QStringLiteral("change-username"),
-                             QStringLiteral("send-email-otp"), QStringLiteral("verify-email-otp"),
-                             QStringLiteral("notify"), QStringLiteral("send-mail")};
+const QStringList kFunctions{QStringLiteral("check-username"),   QStringLiteral("login"),
+                             QStringLiteral("register"),         QStringLiteral("change-pin"),
+                             QStringLiteral("change-username"),  QStringLiteral("send-email-otp"),
+                             QStringLiteral("verify-email-otp"), QStringLiteral("notify"),
+                             QStringLiteral("send-mail"),        QStringLiteral("drain-storage-removals")};
 
 struct ScriptRun
 {

@@ -145,17 +145,107 @@ TEST(HostedPush, NewPublicObjectsReachOnlyTheRolesGranted)
     EXPECT_EQ(rows, QStringList{QStringLiteral("f|f|t|{postgres,service_role}")});
 }
 
-TEST(HostedPush, TheDatabaseSchedulesTheHourlyUpkeepWhereItHasAScheduler)
+TEST(HostedPush, TheDatabaseSchedulesItsUpkeepWhereItHasAScheduler)
 {
-    EXPECT_EQ(cluster().rows(QStringLiteral("hosted_cron"),
-                             QStringLiteral("select schedule, command, username from cron.job")),
-              QStringList{QStringLiteral("0 * * * *|select private.purge_deleted_accounts()|postgres")});
+    EXPECT_EQ(cluster().rows(
+                  QStringLiteral("hosted_cron"),
+                  QStringLiteral("select jobname, schedule, command, username from cron.job order by 1")),
+              (QStringList{
+                  QStringLiteral(
+                      "korvani-hourly-upkeep|0 * * * *|select private.purge_deleted_accounts()|postgres"),
+                  QStringLiteral("korvani-storage-removals|*/10 * * * *|"
+                                 "select private.call_server_function('drain-storage-removals')|postgres")}));
     // The job runs as the user that scheduled it.
     EXPECT_EQ(cluster().rows(QStringLiteral("hosted_cron"), QStringLiteral("select private.purge_deleted_accounts()"),
                              QStringLiteral("postgres")),
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(cluster().rows(QStringLiteral("hosted"), QStringLiteral("select to_regnamespace('cron') is null")),
               QStringList{QStringLiteral("t")});
+}
+
+namespace {
+
+// What enabling pg_net and storing the secrets in Vault give `postgres`, as far as a call sees it:
+// net.http_post records its request instead of sending it.
+constexpr auto kNet = R"(
+create schema net;
+create table net.calls (url text, body jsonb, headers jsonb, timeout_milliseconds integer);
+create function net.http_post(url text, body jsonb default '{}', params jsonb default '{}',
+                              headers jsonb default '{}', timeout_milliseconds integer default 5000)
+returns bigint language sql security definer as $$
+    insert into net.calls values (url, body, headers, timeout_milliseconds) returning 7::bigint
+$$;
+grant usage on schema net to postgres;
+grant select on net.calls to postgres;
+)";
+constexpr auto kVault = R"(
+create schema vault;
+create table vault.secrets (name text primary key, secret text);
+create view vault.decrypted_secrets as select name, secret as decrypted_secret from vault.secrets;
+grant usage on schema vault to postgres;
+grant select on vault.decrypted_secrets to postgres;
+)";
+constexpr auto kSecrets = R"(
+insert into vault.secrets values ('korvani_project_url', 'https://abcdefghijklmnopqrst.supabase.co/'),
+                                 ('korvani_service_key', 'sb_secret_scheduled');
+)";
+constexpr auto kScheduledCall = "select private.call_server_function('drain-storage-removals')";
+
+} // namespace
+
+// The scheduled drain calls its function as the service, with the project's address and key
+// from Vault; what is missing for that is said, in the scheduler's run log.
+TEST(HostedPush, TheScheduledDrainCallsItsFunctionWithTheKeyFromVault)
+{
+    const QString asPostgres = QStringLiteral("set local role postgres; ");
+    const QString net = QLatin1String(kNet), vault = QLatin1String(kVault), secrets = QLatin1String(kSecrets);
+    const struct
+    {
+        QString setup;
+        const char *says;
+    } missing[] = {
+        {QString(), "pg_net is not enabled: drain-storage-removals was not called"},
+        {net, "Vault is not enabled: drain-storage-removals was not called"},
+        {net + vault, "korvani_project_url and korvani_service_key must be in Vault"},
+        {net + vault +
+             QStringLiteral("insert into vault.secrets values ('korvani_project_url', 'https://x.co');"),
+         "korvani_project_url and korvani_service_key must be in Vault"},
+        {net + vault +
+             QStringLiteral("insert into vault.secrets values ('korvani_project_url', 'x.co/a'), "
+                            "('korvani_service_key', 'k');"),
+         "korvani_project_url and korvani_service_key must be in Vault"},
+    };
+    for (const auto &c : missing) {
+        SCOPED_TRACE(c.says);
+        const QString said =
+            cluster().refusal(QStringLiteral("hosted_cron"), QStringLiteral("supabase_admin"),
+                              c.setup + asPostgres + QLatin1String(kScheduledCall));
+        EXPECT_TRUE(said.contains(QLatin1String(c.says))) << said.toStdString();
+    }
+    // The job's own command, as the user that scheduled it.
+    const QStringList job = cluster().rows(
+        QStringLiteral("hosted_cron"),
+        QStringLiteral("select command from cron.job where jobname = 'korvani-storage-removals'"));
+    ASSERT_EQ(job.size(), 1);
+    EXPECT_EQ(
+        cluster().rowsAfter(QStringLiteral("hosted_cron"), QStringLiteral("supabase_admin"),
+                            net + vault + secrets + asPostgres + job.first() + QLatin1Char(';'),
+                            QStringLiteral("select url, body, headers->>'Authorization', headers->>'apikey', "
+                                           "timeout_milliseconds from net.calls")),
+        QStringList{
+            QStringLiteral("https://abcdefghijklmnopqrst.supabase.co/functions/v1/drain-storage-removals|"
+                           "{}|Bearer sb_secret_scheduled|sb_secret_scheduled|60000")});
+    EXPECT_TRUE(cluster()
+                    .refusal(QStringLiteral("hosted_cron"), QStringLiteral("supabase_admin"),
+                             net + vault + secrets + asPostgres +
+                                 QStringLiteral("select private.call_server_function('../rest/v1/x')"))
+                    .contains(QLatin1String("not a server function name")));
+    // Nobody but the database itself calls it.
+    EXPECT_EQ(cluster().rows(QStringLiteral("hosted_cron"),
+                             QStringLiteral("select bool_or(has_function_privilege(r, "
+                                            "'private.call_server_function(text)', 'execute')) "
+                                            "from unnest(array['anon', 'authenticated', 'service_role']) r")),
+              QStringList{QStringLiteral("f")});
 }
 
 // Locally a table streams while it is in the publication: joining adds the trigger that fills
