@@ -1,10 +1,11 @@
 // korvani_screens <folder> [--accounts <file>]: renders every route of the table that has a screen,
-// plus the forced-update screen, the calendars and the picture dialog, to <folder>/<route>_<language>.png at
-// 480 px on the offscreen platform, signed in as the route's role with its sample argument, against the
-// backend named by KORVANI_BACKEND_URL and KORVANI_PUBLISHABLE_KEY (seeded with backend/seed). One line per
-// picture; the exit status is 1 when a route throws, cannot be opened, paints a single colour or paints
-// exactly what another picture holds (a screen hidden under an overlay left open, a route that
-// opened another's page), but for the pictures named as one page by design.
+// plus the forced-update screen, the calendars, the picture dialog and the print dialog, to
+// <folder>/<route>_<language>.png at 480 px on the offscreen platform, signed in as the route's role
+// with its sample argument, against the backend named by KORVANI_BACKEND_URL and
+// KORVANI_PUBLISHABLE_KEY (seeded with backend/seed). One line per picture; the exit status is 1 when
+// a route throws, cannot be opened, paints a single colour or paints exactly what another picture
+// holds (a screen hidden under an overlay left open, a route that opened another's page), but for
+// the pictures named as one page by design.
 #include "core/config/app_config.h"
 #include "core/theme/app_theme.h"
 #include "data/backend/supabase_service.h"
@@ -16,6 +17,7 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/printing/receipt_service.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 #include "presentation/screens/shared/onboard_screen.h"
 #include "presentation/screens/shared/update_screen.h"
@@ -40,6 +42,7 @@
 
 #include "file_dialog_plugin.h"
 #include "korvani/platform.h"
+#include "print_dialog_plugin.h"
 #include "secure_storage_plugin.h"
 
 #include "supabase/auth.h"
@@ -47,6 +50,7 @@
 #include "supabase/local_storage.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -54,9 +58,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -211,6 +217,16 @@ QCoro::Task<> picturePicker()
         co_await storage.pickImage();
     } catch (const std::exception &) {
         // Closed without a picture.
+    }
+}
+
+QCoro::Task<> labelPrint()
+{
+    try {
+        co_await ReceiptService::instance().printProductBarcode(QStringLiteral("6111245590127"),
+                                                                Decimal::fromMillionths(12'500'000));
+    } catch (const std::exception &) {
+        // Closed without printing.
     }
 }
 
@@ -389,8 +405,8 @@ private:
         }
     }
 
-    // The calendars over the shop's clients, and the picture dialog over a window of the column's
-    // width: the dialogs a route's picture never shows.
+    // The calendars over the shop's clients, and the picture and print dialogs over a window of the
+    // column's width: the dialogs a route's picture never shows.
     QCoro::Task<> renderDialogs(const QString &language)
     {
         const struct
@@ -420,18 +436,33 @@ private:
             }
         }
 
+        co_await renderFileDialog(language);
+        co_await renderPrintDialog(language);
+    }
+
+    // The picture dialog opened again into the folder the last picture came from, over a window of
+    // the column's width: a few pictures, some with names longer than the dialog has room for on
+    // one line.
+    QCoro::Task<> renderFileDialog(const QString &language)
+    {
         const QString path = QDir(m_folder).filePath(QStringLiteral("file_dialog_%1.png").arg(language));
         QTemporaryDir pictures;
         try {
             kit::Locale::instance().setLanguage(language);
-            // A folder of the same few pictures in both languages, some with names longer than
-            // half the dialog: the dialog opens straight into it, as into the last folder used.
-            for (const auto &[name, bytes] :
-                 {std::pair{"receipt.png", 126}, std::pair{"shop_front.jpg", 3000},
-                  std::pair{"products_2026.webp", 2400000},
-                  std::pair{"receipt_2026-03-14_counter_front_shelf_left.png", 5200},
-                  std::pair{"shop_front_after_the_new_sign_was_put_up.jpg", 48000}}) {
-                QFile file(QDir(pictures.path()).filePath(QString::fromLatin1(name)));
+            const bool arabic = language == QLatin1String("ar");
+            const std::pair<QString, int> files[] = {
+                {QStringLiteral("receipt.png"), 126},
+                {QStringLiteral("shop_front.jpg"), 3000},
+                {QStringLiteral("products_2026.webp"), 2400000},
+                {arabic ? QStringLiteral("صورة رف التوابل في واجهة المتجر.png")
+                        : QStringLiteral("photo du rayon des épices de la boutique.png"),
+                 5200},
+                {arabic ? QStringLiteral("إيصال تحويل بنكي لشهر ديسمبر 2026.png")
+                        : QStringLiteral("reçu virement bancaire décembre 2026.png"),
+                 48000},
+            };
+            for (const auto &[name, bytes] : files) {
+                QFile file(QDir(pictures.path()).filePath(name));
                 if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(bytes, 'x')) != bytes)
                     throw std::runtime_error("cannot write the dialog's sample files");
             }
@@ -455,6 +486,41 @@ private:
         }
         co_await kit::delay(std::chrono::milliseconds(100));
         platform::install<platform::FileDialog>(nullptr);
+        platform::install<platform::Shell>(nullptr);
+    }
+
+    // The print dialog for a product label over a window of the column's width, printing to a file
+    // whose path is longer than its field.
+    QCoro::Task<> renderPrintDialog(const QString &language)
+    {
+        const QString path = QDir(m_folder).filePath(QStringLiteral("print_dialog_%1.png").arg(language));
+        try {
+            kit::Locale::instance().setLanguage(language);
+            platform::install<platform::Shell>(std::make_shared<GalleryShell>(&m_column));
+            platform::install<platform::PrintDialog>(std::make_shared<plugins::DesktopPrintDialog>());
+            kit::spawn(labelPrint(), "gallery print dialog");
+            QPrintDialog *dialog = nullptr;
+            for (int waited = 0; !dialog && waited < 3000; waited += 50) {
+                co_await kit::delay(std::chrono::milliseconds(50));
+                dialog = m_column.findChild<QPrintDialog *>();
+            }
+            if (!dialog)
+                throw std::runtime_error("the print dialog did not open");
+            auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+            if (const int toFile =
+                    printers ? printers->findText(QStringLiteral("PDF"), Qt::MatchContains) : -1;
+                toFile >= 0)
+                printers->setCurrentIndex(toFile);
+            if (auto *output = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+                output->setText(QStringLiteral("/home/amina/Documents/KV-F-cust/receipt_63E36C4D.pdf"));
+            co_await kit::delay(std::chrono::milliseconds(400));
+            save(path, QStringLiteral("print dialog"), language, dialog->grab().toImage());
+            dialog->reject();
+        } catch (const std::exception &e) {
+            fail(path, QStringLiteral("print dialog"), language, QString::fromUtf8(e.what()));
+        }
+        co_await kit::delay(std::chrono::milliseconds(100));
+        platform::install<platform::PrintDialog>(nullptr);
         platform::install<platform::Shell>(nullptr);
     }
 

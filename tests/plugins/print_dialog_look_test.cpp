@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextItem>
 
@@ -137,6 +138,27 @@ std::optional<QString> readablePath(QList<DrawnTexts::Run> runs, const QString &
     return std::nullopt;
 }
 
+// No wider than the app's window unless its parts need more, every part within it at no less than
+// its least size; right to left, no shortcut mark splits a word.
+void expectFits(QDialog *d, int windowWidth, const char *language)
+{
+    EXPECT_LE(d->width(), std::max(windowWidth, d->minimumSizeHint().width()));
+    for (QWidget *child : d->findChildren<QWidget *>()) {
+        // A tab bar's least size counts scroll buttons it shows only when its tabs do not fit.
+        if (!child->isVisibleTo(d) || child->isWindow() || qobject_cast<QTabBar *>(child))
+            continue;
+        const QRect place(child->mapTo(d, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(d->rect().contains(place)) << child->metaObject()->className();
+        EXPECT_GE(child->width(), child->minimumSizeHint().width()) << child->metaObject()->className();
+    }
+    if (QString::fromLatin1(language) != QLatin1String("ar"))
+        return;
+    for (QAbstractButton *button : d->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(button->text().contains(QLatin1Char('&'))) << button->text().toStdString();
+    for (QLabel *label : d->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QLatin1Char('&'))) << label->text().toStdString();
+}
+
 } // namespace print_dialog_look_test
 
 using namespace print_dialog_look_test;
@@ -191,22 +213,20 @@ TEST(PrintDialogAsUsed, TheOutputPathReadsWholeOrCutInItsMiddle)
             if (width == 640)
                 EXPECT_EQ(shown.value_or(QString()), path) << "a window with room shows it whole";
 
-            // No wider than the window, each word whole.
-            EXPECT_LE(d->width(), width);
-            for (QWidget *child : d->findChildren<QWidget *>()) {
-                if (!child->isVisibleTo(d) || child->isWindow())
-                    continue;
-                const QRect place(child->mapTo(d, QPoint(0, 0)), child->size());
-                EXPECT_TRUE(d->rect().contains(place)) << child->metaObject()->className();
-                EXPECT_GE(child->width(), child->minimumSizeHint().width())
-                    << child->metaObject()->className();
+            // No wider than the window, each word whole; the same with the options shown.
+            expectFits(d, width, language);
+            auto *buttons = d->findChild<QDialogButtonBox *>();
+            ASSERT_NE(buttons, nullptr);
+            QAbstractButton *options = nullptr;
+            for (QAbstractButton *button : buttons->buttons()) {
+                if (buttons->buttonRole(button) != QDialogButtonBox::AcceptRole &&
+                    buttons->buttonRole(button) != QDialogButtonBox::RejectRole)
+                    options = button;
             }
-            if (QString::fromLatin1(language) == QLatin1String("ar")) {
-                for (QAbstractButton *button : d->findChildren<QAbstractButton *>())
-                    EXPECT_FALSE(button->text().contains(QLatin1Char('&'))) << button->text().toStdString();
-                for (QLabel *label : d->findChildren<QLabel *>())
-                    EXPECT_FALSE(label->text().contains(QLatin1Char('&'))) << label->text().toStdString();
-            }
+            ASSERT_NE(options, nullptr);
+            QTest::mouseClick(options, Qt::LeftButton);
+            QTest::qWait(100);
+            expectFits(d, width, language);
             if (const QString shots = qEnvironmentVariable("KORVANI_WIDGET_SHOTS"); !shots.isEmpty())
                 d->grab().save(
                     shots +
