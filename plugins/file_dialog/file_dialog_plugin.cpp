@@ -97,10 +97,11 @@ public:
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         const auto *tree = qobject_cast<const QTreeView *>(option.widget);
-        if (!tree || !tree->wordWrap())
+        const int width = tree ? tree->columnWidth(index.column()) : 0;
+        if (!tree || !tree->wordWrap() || width <= 0)
             return size;
         QStyleOptionViewItem within = option;
-        within.rect = QRect(0, 0, tree->columnWidth(index.column()), size.height());
+        within.rect = QRect(0, 0, width, size.height());
         size.setHeight(std::max(size.height(), QStyledItemDelegate::sizeHint(within, index).height()));
         return size;
     }

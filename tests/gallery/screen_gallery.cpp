@@ -10,14 +10,12 @@
 #include "core/theme/app_theme.h"
 #include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
-#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/printing/receipt_service.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 #include "presentation/screens/shared/onboard_screen.h"
 #include "presentation/screens/shared/update_screen.h"
@@ -30,6 +28,7 @@
 #include "routes/route_arguments.h"
 
 #include "demo_account.h"
+#include "platform_dialogs.h"
 
 #include "kit/after_first_frame.h"
 #include "kit/clock.h"
@@ -40,9 +39,7 @@
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
 
-#include "file_dialog_plugin.h"
 #include "korvani/platform.h"
-#include "print_dialog_plugin.h"
 #include "secure_storage_plugin.h"
 
 #include "supabase/auth.h"
@@ -50,21 +47,15 @@
 #include "supabase/local_storage.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
-#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -178,19 +169,6 @@ QString fileName(const QString &route, const QString &language)
     return name + u'_' + language + QStringLiteral(".png");
 }
 
-// The engine's side for the file dialog's picture: the gallery's column is the app's window.
-class GalleryShell final : public platform::Shell
-{
-public:
-    explicit GalleryShell(QWidget *root) : m_root(root) {}
-    QWidget *rootView() const override { return m_root; }
-    QString assetsPath() const override { return {}; }
-    QStringList arguments() const override { return {}; }
-
-private:
-    QWidget *m_root;
-};
-
 QCoro::Task<> expiryPicker()
 {
     const QDate tomorrow = CustomerDialogs::tomorrow();
@@ -208,26 +186,6 @@ QCoro::Task<> periodPicker()
 {
     const QDate today = kit::Clock::current().now().date();
     co_await DateRangePicker::pick(today.addYears(-3), today, std::nullopt, AppLocalizations::current());
-}
-
-QCoro::Task<> picturePicker()
-{
-    try {
-        StorageService storage(SupabaseService::instance());
-        co_await storage.pickImage();
-    } catch (const std::exception &) {
-        // Closed without a picture.
-    }
-}
-
-QCoro::Task<> labelPrint()
-{
-    try {
-        co_await ReceiptService::instance().printProductBarcode(QStringLiteral("6111245590127"),
-                                                                Decimal::fromMillionths(12'500'000));
-    } catch (const std::exception &) {
-        // Closed without printing.
-    }
 }
 
 class Gallery
@@ -436,92 +394,23 @@ private:
             }
         }
 
-        co_await renderFileDialog(language);
-        co_await renderPrintDialog(language);
-    }
-
-    // The picture dialog opened again into the folder the last picture came from, over a window of
-    // the column's width: a few pictures, some with names longer than the dialog has room for on
-    // one line.
-    QCoro::Task<> renderFileDialog(const QString &language)
-    {
-        const QString path = QDir(m_folder).filePath(QStringLiteral("file_dialog_%1.png").arg(language));
-        QTemporaryDir pictures;
-        try {
-            kit::Locale::instance().setLanguage(language);
-            const bool arabic = language == QLatin1String("ar");
-            const std::pair<QString, int> files[] = {
-                {QStringLiteral("receipt.png"), 126},
-                {QStringLiteral("shop_front.jpg"), 3000},
-                {QStringLiteral("products_2026.webp"), 2400000},
-                {arabic ? QStringLiteral("صورة رف التوابل في واجهة المتجر.png")
-                        : QStringLiteral("photo du rayon des épices de la boutique.png"),
-                 5200},
-                {arabic ? QStringLiteral("إيصال تحويل بنكي لشهر ديسمبر 2026.png")
-                        : QStringLiteral("reçu virement bancaire décembre 2026.png"),
-                 48000},
-            };
-            for (const auto &[name, bytes] : files) {
-                QFile file(QDir(pictures.path()).filePath(name));
-                if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(bytes, 'x')) != bytes)
-                    throw std::runtime_error("cannot write the dialog's sample files");
+        // The platform's picture and print dialogs, the app's own calls opening them.
+        const struct
+        {
+            const char *name;
+            QCoro::Task<QImage> (*take)(QWidget *window);
+        } dialogs[] = {{"file_dialog", gallery::fileDialogPicture},
+                       {"print_dialog", gallery::printDialogPicture}};
+        for (const auto &dialog : dialogs) {
+            const QString name = QString::fromLatin1(dialog.name);
+            const QString path = QDir(m_folder).filePath(QStringLiteral("%1_%2.png").arg(name, language));
+            try {
+                kit::Locale::instance().setLanguage(language);
+                save(path, name, language, co_await dialog.take(&m_column));
+            } catch (const std::exception &e) {
+                fail(path, name, language, QString::fromUtf8(e.what()));
             }
-            QDir(pictures.path()).mkdir(QStringLiteral("photos"));
-            QSettings().setValue(QStringLiteral("file_dialog/picture_folder"), pictures.path());
-            platform::install<platform::Shell>(std::make_shared<GalleryShell>(&m_column));
-            platform::install<platform::FileDialog>(std::make_shared<plugins::DesktopFileDialog>());
-            kit::spawn(picturePicker(), "gallery file dialog");
-            QFileDialog *dialog = nullptr;
-            for (int waited = 0; !dialog && waited < 3000; waited += 50) {
-                co_await kit::delay(std::chrono::milliseconds(50));
-                dialog = m_column.findChild<QFileDialog *>();
-            }
-            if (!dialog)
-                throw std::runtime_error("the file dialog did not open");
-            co_await kit::delay(std::chrono::milliseconds(600));
-            save(path, QStringLiteral("file dialog"), language, dialog->grab().toImage());
-            dialog->reject();
-        } catch (const std::exception &e) {
-            fail(path, QStringLiteral("file dialog"), language, QString::fromUtf8(e.what()));
         }
-        co_await kit::delay(std::chrono::milliseconds(100));
-        platform::install<platform::FileDialog>(nullptr);
-        platform::install<platform::Shell>(nullptr);
-    }
-
-    // The print dialog for a product label over a window of the column's width, printing to a file
-    // whose path is longer than its field.
-    QCoro::Task<> renderPrintDialog(const QString &language)
-    {
-        const QString path = QDir(m_folder).filePath(QStringLiteral("print_dialog_%1.png").arg(language));
-        try {
-            kit::Locale::instance().setLanguage(language);
-            platform::install<platform::Shell>(std::make_shared<GalleryShell>(&m_column));
-            platform::install<platform::PrintDialog>(std::make_shared<plugins::DesktopPrintDialog>());
-            kit::spawn(labelPrint(), "gallery print dialog");
-            QPrintDialog *dialog = nullptr;
-            for (int waited = 0; !dialog && waited < 3000; waited += 50) {
-                co_await kit::delay(std::chrono::milliseconds(50));
-                dialog = m_column.findChild<QPrintDialog *>();
-            }
-            if (!dialog)
-                throw std::runtime_error("the print dialog did not open");
-            auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
-            if (const int toFile =
-                    printers ? printers->findText(QStringLiteral("PDF"), Qt::MatchContains) : -1;
-                toFile >= 0)
-                printers->setCurrentIndex(toFile);
-            if (auto *output = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
-                output->setText(QStringLiteral("/home/amina/Documents/KV-F-cust/receipt_63E36C4D.pdf"));
-            co_await kit::delay(std::chrono::milliseconds(400));
-            save(path, QStringLiteral("print dialog"), language, dialog->grab().toImage());
-            dialog->reject();
-        } catch (const std::exception &e) {
-            fail(path, QStringLiteral("print dialog"), language, QString::fromUtf8(e.what()));
-        }
-        co_await kit::delay(std::chrono::milliseconds(100));
-        platform::install<platform::PrintDialog>(nullptr);
-        platform::install<platform::Shell>(nullptr);
     }
 
     // The application's logo stored as the demo shop's photo: an address the carousel can load.
