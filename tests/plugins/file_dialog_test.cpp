@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QListView>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStyleOptionViewItem>
