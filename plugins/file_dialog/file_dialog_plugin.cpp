@@ -90,6 +90,21 @@ public:
         const QString text = QStyledItemDelegate::displayText(value, locale);
         return text.isEmpty() ? text : QChar(0x2068) + text + QChar(0x2069);
     }
+
+    // As wide as the text on one line, as high as its lines within the column when the view
+    // wraps: the tree asks for a row's height without saying how wide its cells are.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const auto *tree = qobject_cast<const QTreeView *>(option.widget);
+        const int width = tree ? tree->columnWidth(index.column()) : 0;
+        if (!tree || !tree->wordWrap() || width <= 0)
+            return size;
+        QStyleOptionViewItem within = option;
+        within.rect = QRect(0, 0, width, size.height());
+        size.setHeight(std::max(size.height(), QStyledItemDelegate::sizeHint(within, index).height()));
+        return size;
+    }
 };
 
 // Keyboard-shortcut marks split an Arabic word's joined letters: right to left, labels go without.
@@ -118,34 +133,49 @@ void applyTexts(QFileDialog *dialog, const platform::FileDialogTexts &texts)
     }
 }
 
-// Keeps the names readable in a narrow view: when the size, type and date columns would leave the
-// names less than the longest of them needs (at most half the view), the date gives way, then the type.
-// Measured again whenever the view or a column changes size and whenever a folder's files come in:
-// a dialog opened straight into a folder shows before its files are listed.
+// How wide a dialog may be: the app's window it opens over, else the screen.
+int roomFor(const QWidget *dialog)
+{
+    if (const QWidget *parent = dialog->parentWidget())
+        return parent->window()->width();
+    const QScreen *screen = dialog->screen();
+    return screen ? screen->availableGeometry().width() : dialog->sizeHint().width();
+}
+
+// Keeps the names whole. When the size, type and date columns would leave the names less than the
+// longest of them needs, the date gives way, then the type; when even that is not enough as a
+// folder's files come in, the dialog widens as far as its window allows (its first width was taken
+// before they were listed); a name longer still wraps onto more lines. Measured again whenever the
+// view or a column changes size and whenever files come in.
 class NamesFirst final : public QObject
 {
 public:
     NamesFirst(QTreeView *tree, QFileSystemModel *files) : QObject(tree), m_tree(tree)
     {
+        tree->setWordWrap(true);
+        tree->setUniformRowHeights(false);
         tree->viewport()->installEventFilter(this);
-        connect(tree->header(), &QHeaderView::sectionResized, this, &NamesFirst::schedule);
+        connect(tree->header(), &QHeaderView::sectionResized, this, [this] { schedule(false); });
         if (files) {
-            connect(files, &QFileSystemModel::directoryLoaded, this, &NamesFirst::schedule);
-            connect(files, &QAbstractItemModel::rowsInserted, this, &NamesFirst::schedule);
+            connect(files, &QFileSystemModel::directoryLoaded, this, [this] { schedule(true); });
+            connect(files, &QAbstractItemModel::rowsInserted, this, [this] { schedule(true); });
         }
+        schedule(true);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Resize)
-            schedule();
+            schedule(false);
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    void schedule()
+    // Only files coming in widen the dialog: a user who narrows it keeps it so.
+    void schedule(bool mayWiden)
     {
+        m_mayWiden = m_mayWiden || mayWiden;
         if (!m_scheduled) {
             m_scheduled = true;
             QMetaObject::invokeMethod(this, &NamesFirst::fit, Qt::QueuedConnection);
@@ -155,6 +185,7 @@ private:
     void fit()
     {
         m_scheduled = false;
+        const bool mayWiden = std::exchange(m_mayWiden, false);
         QHeaderView *header = m_tree->header();
         if (header->count() < 4)
             return;
@@ -163,9 +194,7 @@ private:
             return std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
         };
         const int room = m_tree->viewport()->width();
-        // The longest name, or half the view when names are longer still.
-        const int names = std::min(std::max(view->sizeHintForColumn(0), header->sectionSizeHint(0)),
-                                   room / 2);
+        const int names = wanted(0);
         int others = wanted(1) + wanted(2) + wanted(3);
         for (const int column : {3, 2}) {
             const bool hide = room - others < names;
@@ -174,10 +203,30 @@ private:
             if (hide)
                 others -= wanted(column);
         }
+        if (const int missing = names - (room - others); missing > 0 && mayWiden)
+            widen(missing);
+        // Rows as high as their names' lines at the names' new width.
+        if (const int width = header->sectionSize(0); width != m_namesWidth) {
+            m_namesWidth = width;
+            m_tree->doItemsLayout();
+        }
+    }
+
+    // Wider by `more`, up to the room of its window, about the same centre.
+    void widen(int more)
+    {
+        QWidget *dialog = m_tree->window();
+        const int width = std::min(dialog->width() + more, roomFor(dialog));
+        if (width <= dialog->width())
+            return;
+        const QRect before = dialog->geometry();
+        dialog->setGeometry(before.x() - (width - before.width()) / 2, before.y(), width, before.height());
     }
 
     QTreeView *m_tree;
     bool m_scheduled = false;
+    bool m_mayWiden = false;
+    int m_namesWidth = -1;
 };
 
 // The detail view's size, type and date columns as wide as what they hold; the name takes the rest.
@@ -207,6 +256,10 @@ void fitSidebar(QFileDialog *dialog, int most)
     const int names = static_cast<QAbstractItemView *>(sidebar)->sizeHintForColumn(0);
     const int width = std::min(names + 2 * sidebar->frameWidth() + 2 * sidebar->spacing() + 4, most);
     sidebar->setMinimumWidth(width);
+    // Right to left, Qt's splitter places its children one pixel past its own edge: the side
+    // bar's outer frame line went unseen. A pixel kept free on that side brings it back in.
+    if (splitter->layoutDirection() == Qt::RightToLeft)
+        splitter->setContentsMargins(0, 0, 1, 0);
     const int index = splitter->indexOf(sidebar);
     QList<int> sizes = splitter->sizes();
     if (index < 0 || sizes.size() != 2)
@@ -259,15 +312,6 @@ void pathInOrder(QFileDialog *dialog)
     // A long path is cut in its middle rather than widen the dialog past its window.
     lookIn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     lookIn->setMinimumContentsLength(10);
-}
-
-// How wide the dialog may be: the app's window it opens over, else the screen.
-int roomFor(const QFileDialog *dialog)
-{
-    if (const QWidget *parent = dialog->parentWidget())
-        return parent->window()->width();
-    const QScreen *screen = dialog->screen();
-    return screen ? screen->availableGeometry().width() : dialog->sizeHint().width();
 }
 
 // Runs a dialog without a nested event loop; none when it was cancelled or went away.

@@ -2,6 +2,7 @@
 
 #include "dialog_result.h"
 #include "korvani/platform.h"
+#include "print_dialog_fit.h"
 
 #include <poppler-qt6.h>
 
@@ -81,6 +82,7 @@ QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName)
     auto shell = platform::find<platform::Shell>();
     QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, shell ? shell->rootView() : nullptr);
     dialog->open();
+    PrintDialogFit::apply(dialog);
     const std::optional<int> result = co_await dialogResult(dialog.data());
     if (dialog)
         dialog->deleteLater();

@@ -1,15 +1,15 @@
 // korvani_screens <folder> [--accounts <file>]: renders every route of the table that has a screen,
-// plus the forced-update screen, the calendars and the picture dialog, to <folder>/<route>_<language>.png at
-// 480 px on the offscreen platform, signed in as the route's role with its sample argument, against the
-// backend named by KORVANI_BACKEND_URL and KORVANI_PUBLISHABLE_KEY (seeded with backend/seed). One line per
-// picture; the exit status is 1 when a route throws, cannot be opened, paints a single colour or paints
-// exactly what another picture holds (a screen hidden under an overlay left open, a route that
-// opened another's page), but for the pictures named as one page by design.
+// plus the forced-update screen, the calendars, the picture dialog and the print dialog, to
+// <folder>/<route>_<language>.png at 480 px on the offscreen platform, signed in as the route's role
+// with its sample argument, against the backend named by KORVANI_BACKEND_URL and
+// KORVANI_PUBLISHABLE_KEY (seeded with backend/seed). One line per picture; the exit status is 1 when
+// a route throws, cannot be opened, paints a single colour or paints exactly what another picture
+// holds (a screen hidden under an overlay left open, a route that opened another's page), but for
+// the pictures named as one page by design.
 #include "core/config/app_config.h"
 #include "core/theme/app_theme.h"
 #include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
-#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
@@ -28,6 +28,7 @@
 #include "routes/route_arguments.h"
 
 #include "demo_account.h"
+#include "platform_dialogs.h"
 
 #include "kit/after_first_frame.h"
 #include "kit/clock.h"
@@ -38,7 +39,6 @@
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
 
-#include "file_dialog_plugin.h"
 #include "korvani/platform.h"
 #include "secure_storage_plugin.h"
 
@@ -50,15 +50,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -172,19 +169,6 @@ QString fileName(const QString &route, const QString &language)
     return name + u'_' + language + QStringLiteral(".png");
 }
 
-// The engine's side for the file dialog's picture: the gallery's column is the app's window.
-class GalleryShell final : public platform::Shell
-{
-public:
-    explicit GalleryShell(QWidget *root) : m_root(root) {}
-    QWidget *rootView() const override { return m_root; }
-    QString assetsPath() const override { return {}; }
-    QStringList arguments() const override { return {}; }
-
-private:
-    QWidget *m_root;
-};
-
 QCoro::Task<> expiryPicker()
 {
     const QDate tomorrow = CustomerDialogs::tomorrow();
@@ -202,16 +186,6 @@ QCoro::Task<> periodPicker()
 {
     const QDate today = kit::Clock::current().now().date();
     co_await DateRangePicker::pick(today.addYears(-3), today, std::nullopt, AppLocalizations::current());
-}
-
-QCoro::Task<> picturePicker()
-{
-    try {
-        StorageService storage(SupabaseService::instance());
-        co_await storage.pickImage();
-    } catch (const std::exception &) {
-        // Closed without a picture.
-    }
 }
 
 class Gallery
@@ -389,8 +363,8 @@ private:
         }
     }
 
-    // The calendars over the shop's clients, and the picture dialog over a window of the column's
-    // width: the dialogs a route's picture never shows.
+    // The calendars over the shop's clients, and the picture and print dialogs over a window of the
+    // column's width: the dialogs a route's picture never shows.
     QCoro::Task<> renderDialogs(const QString &language)
     {
         const struct
@@ -420,42 +394,23 @@ private:
             }
         }
 
-        const QString path = QDir(m_folder).filePath(QStringLiteral("file_dialog_%1.png").arg(language));
-        QTemporaryDir pictures;
-        try {
-            kit::Locale::instance().setLanguage(language);
-            // A folder of the same few pictures in both languages, some with names longer than
-            // half the dialog: the dialog opens straight into it, as into the last folder used.
-            for (const auto &[name, bytes] :
-                 {std::pair{"receipt.png", 126}, std::pair{"shop_front.jpg", 3000},
-                  std::pair{"products_2026.webp", 2400000},
-                  std::pair{"receipt_2026-03-14_counter_front_shelf_left.png", 5200},
-                  std::pair{"shop_front_after_the_new_sign_was_put_up.jpg", 48000}}) {
-                QFile file(QDir(pictures.path()).filePath(QString::fromLatin1(name)));
-                if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(bytes, 'x')) != bytes)
-                    throw std::runtime_error("cannot write the dialog's sample files");
+        // The platform's picture and print dialogs, the app's own calls opening them.
+        const struct
+        {
+            const char *name;
+            QCoro::Task<QImage> (*take)(QWidget *window);
+        } dialogs[] = {{"file_dialog", gallery::fileDialogPicture},
+                       {"print_dialog", gallery::printDialogPicture}};
+        for (const auto &dialog : dialogs) {
+            const QString name = QString::fromLatin1(dialog.name);
+            const QString path = QDir(m_folder).filePath(QStringLiteral("%1_%2.png").arg(name, language));
+            try {
+                kit::Locale::instance().setLanguage(language);
+                save(path, name, language, co_await dialog.take(&m_column));
+            } catch (const std::exception &e) {
+                fail(path, name, language, QString::fromUtf8(e.what()));
             }
-            QDir(pictures.path()).mkdir(QStringLiteral("photos"));
-            QSettings().setValue(QStringLiteral("file_dialog/picture_folder"), pictures.path());
-            platform::install<platform::Shell>(std::make_shared<GalleryShell>(&m_column));
-            platform::install<platform::FileDialog>(std::make_shared<plugins::DesktopFileDialog>());
-            kit::spawn(picturePicker(), "gallery file dialog");
-            QFileDialog *dialog = nullptr;
-            for (int waited = 0; !dialog && waited < 3000; waited += 50) {
-                co_await kit::delay(std::chrono::milliseconds(50));
-                dialog = m_column.findChild<QFileDialog *>();
-            }
-            if (!dialog)
-                throw std::runtime_error("the file dialog did not open");
-            co_await kit::delay(std::chrono::milliseconds(600));
-            save(path, QStringLiteral("file dialog"), language, dialog->grab().toImage());
-            dialog->reject();
-        } catch (const std::exception &e) {
-            fail(path, QStringLiteral("file dialog"), language, QString::fromUtf8(e.what()));
         }
-        co_await kit::delay(std::chrono::milliseconds(100));
-        platform::install<platform::FileDialog>(nullptr);
-        platform::install<platform::Shell>(nullptr);
     }
 
     // The application's logo stored as the demo shop's photo: an address the carousel can load.

@@ -1,0 +1,241 @@
+// The print dialog as the app shows it, in either language.
+#include "dialog_look.h"
+#include "print_dialog_plugin.h"
+#include "visual_order.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QComboBox>
+#include <QCoroTask>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTextItem>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace print_dialog_look_test {
+
+QByteArray onePagePdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("receipt"));
+    }
+    return bytes;
+}
+
+// The texts a widget draws, each with where it lands and what of it the painter's clip lets show,
+// in the widget's coordinates.
+class DrawnTexts final : public QPaintDevice
+{
+public:
+    struct Run
+    {
+        QString text;
+        QRectF place;
+        QRectF shown;
+        Qt::LayoutDirection direction;
+        QFont font;
+    };
+
+    explicit DrawnTexts(QWidget *widget) : m_size(widget->size()) { widget->render(this); }
+
+    QList<Run> runs() const { return m_engine.runs; }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine
+    {
+    public:
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        // Shapes are not read (the defaults of the two call each other).
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            const QTransform transform = painter()->transform();
+            const QRectF place = transform.mapRect(
+                QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
+            const QRectF clip =
+                painter()->hasClipping() ? transform.mapRect(painter()->clipBoundingRect()) : place;
+            // Qt lays a text drawn without a direction out in the application's.
+            const Qt::LayoutDirection direction = painter()->layoutDirection() == Qt::LayoutDirectionAuto
+                                                      ? QGuiApplication::layoutDirection()
+                                                      : painter()->layoutDirection();
+            runs.append({item.text(), place, place & clip, direction, painter()->font()});
+        }
+        Type type() const override { return User; }
+        QList<Run> runs;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// The texts drawn in the field from left to right, when each shows whole and they read as the
+// path whole or as its start and its file name with folders between left out; else none.
+std::optional<QString> readablePath(QList<DrawnTexts::Run> runs, const QString &path)
+{
+    std::stable_sort(runs.begin(), runs.end(), [](const DrawnTexts::Run &a, const DrawnTexts::Run &b) {
+        return a.place.left() < b.place.left();
+    });
+    QString shown;
+    for (const DrawnTexts::Run &run : runs) {
+        if (run.text.trimmed().isEmpty())
+            continue;
+        if (run.shown.width() + 0.5 < run.place.width())
+            return std::nullopt;
+        shown += testsupport::visualOrder(run.text, run.direction, run.font);
+    }
+    if (shown == path)
+        return shown;
+    const qsizetype cut = shown.indexOf(QChar(0x2026));
+    const QString start = shown.left(cut), end = shown.mid(cut + 1);
+    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')));
+    if (cut > 0 && path.startsWith(start) && path.endsWith(end) && end.endsWith(fileName))
+        return shown;
+    return std::nullopt;
+}
+
+// No wider than the app's window unless its parts need more, every part within it at no less than
+// its least size; right to left, no shortcut mark splits a word.
+void expectFits(QDialog *d, int windowWidth, const char *language)
+{
+    EXPECT_LE(d->width(), std::max(windowWidth, d->minimumSizeHint().width()));
+    for (QWidget *child : d->findChildren<QWidget *>()) {
+        // A tab bar's least size counts scroll buttons it shows only when its tabs do not fit.
+        if (!child->isVisibleTo(d) || child->isWindow() || qobject_cast<QTabBar *>(child))
+            continue;
+        const QRect place(child->mapTo(d, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(d->rect().contains(place)) << child->metaObject()->className();
+        EXPECT_GE(child->width(), child->minimumSizeHint().width()) << child->metaObject()->className();
+    }
+    if (QString::fromLatin1(language) != QLatin1String("ar"))
+        return;
+    for (QAbstractButton *button : d->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(button->text().contains(QLatin1Char('&'))) << button->text().toStdString();
+    for (QLabel *label : d->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QLatin1Char('&'))) << label->text().toStdString();
+}
+
+} // namespace print_dialog_look_test
+
+using namespace print_dialog_look_test;
+
+// A receipt printed to a file whose path the user types: in either language the dialog holds its
+// words whole and reads the path from its start, whole where the window has room, else with its
+// middle left out; never cut at its start.
+TEST(PrintDialogAsUsed, TheOutputPathReadsWholeOrCutInItsMiddle)
+{
+    const QString path = QStringLiteral("/home/amina/Documents/KV-F-cust/receipt_63E36C4D.pdf");
+    for (const char *language : {"ar", "fr"}) {
+        for (const int width : {640, 480}) {
+            SCOPED_TRACE(QStringLiteral("%1 in %2 px").arg(QLatin1String(language)).arg(width).toStdString());
+            dialog_look::AppWindow window(QString::fromLatin1(language), width);
+            plugins::DesktopPrintDialog printing;
+            std::optional<bool> printed;
+            auto print = [&]() -> QCoro::Task<> {
+                printed = co_await printing.printPdf(onePagePdf(), QStringLiteral("receipt_63E36C4D"));
+            };
+            auto task = print();
+            QPrintDialog *d = dialog_look::shownDialog<QPrintDialog>();
+            ASSERT_NE(d, nullptr);
+            // Printing to a PDF file, wherever printers are installed.
+            auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
+            ASSERT_NE(printers, nullptr);
+            const int toFile = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
+            ASSERT_GE(toFile, 0);
+            printers->setCurrentIndex(toFile);
+            auto *field = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->isVisible() && field->isEnabled(); }, 5000));
+            d->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, path);
+            QTest::keyClick(field, Qt::Key_Tab);
+            ASSERT_EQ(field->text(), path);
+            EXPECT_FALSE(field->hasFocus());
+            QApplication::processEvents();
+
+            const std::optional<QString> shown = readablePath(DrawnTexts(field).runs(), path);
+            QString drawn;
+            for (const DrawnTexts::Run &run : DrawnTexts(field).runs())
+                drawn += QStringLiteral("[%1 at %2..%3, shown %4..%5]")
+                             .arg(run.text)
+                             .arg(run.place.left())
+                             .arg(run.place.right())
+                             .arg(run.shown.left())
+                             .arg(run.shown.right());
+            EXPECT_TRUE(shown.has_value()) << drawn.toStdString();
+            if (width == 640)
+                EXPECT_EQ(shown.value_or(QString()), path) << "a window with room shows it whole";
+
+            // No wider than the window, each word whole; the same with the options shown.
+            expectFits(d, width, language);
+            auto *buttons = d->findChild<QDialogButtonBox *>();
+            ASSERT_NE(buttons, nullptr);
+            QAbstractButton *options = nullptr;
+            for (QAbstractButton *button : buttons->buttons()) {
+                if (buttons->buttonRole(button) != QDialogButtonBox::AcceptRole &&
+                    buttons->buttonRole(button) != QDialogButtonBox::RejectRole)
+                    options = button;
+            }
+            ASSERT_NE(options, nullptr);
+            QTest::mouseClick(options, Qt::LeftButton);
+            QTest::qWait(100);
+            expectFits(d, width, language);
+            if (const QString shots = qEnvironmentVariable("KORVANI_WIDGET_SHOTS"); !shots.isEmpty())
+                d->grab().save(
+                    shots +
+                    QStringLiteral("/print_dialog_%1_%2.png").arg(QLatin1String(language)).arg(width));
+            QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return printed.has_value(); }, 5000));
+            EXPECT_EQ(printed, false);
+        }
+    }
+}
