@@ -362,6 +362,9 @@ inline constexpr Text enterBankNumbersHint{
 inline constexpr Text transferSourceNumber{u"الرقم الذي تم التحويل منه",
                                            u"Numéro depuis lequel le virement a été effectué"};
 inline constexpr Text saveNumbers{u"حفظ الأرقام", u"Enregistrer les numéros"};
+// Said in place of the numbers' form when they could not be read.
+inline constexpr Text bankNumbersUnavailable{u"تعذّر تحميل أرقام الحسابات البنكية",
+                                             u"Impossible de charger les numéros de comptes bancaires"};
 inline constexpr Text logOutAllDevices{u"تسجيل الخروج من كل الأجهزة", u"Déconnecter tous les appareils"};
 
 // Shop profile screen actions
