@@ -369,7 +369,7 @@ TEST_F(ProfileTest, AFailedReadOfTheBankNumbersOffersNoFormUntilReadAgain)
 }
 
 // A number stored since the profile read them (another device of the owner's) stays when the shop
-// saves another one.
+// saves another one; a save whose numbers cannot be read sends nothing.
 TEST_F(ProfileTest, SavingKeepsANumberTheShopDidNotClear)
 {
     su(QStringLiteral(
@@ -389,6 +389,21 @@ TEST_F(ProfileTest, SavingKeepsANumberTheShopDidNotClear)
                                  " from shop_bank_accounts")),
               QStringLiteral("bankily=444,click=555,sedad=111"));
     EXPECT_EQ(view->bankField(QStringLiteral("click"))->text(), QStringLiteral("555"));
+
+    // The numbers cannot be read at the next save: nothing is sent, the typed number stays.
+    su(QStringLiteral("revoke select on public.shop_bank_accounts from authenticated"));
+    view->bankField(QStringLiteral("masrafi"))->setText(QStringLiteral("777"));
+    bars.clear();
+    click(view->saveBanksButton());
+    answerOwnerPin(kOwnerPin);
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !view->bankSection()->isSaving(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+    EXPECT_EQ(one(QStringLiteral("select string_agg(bank || '=' || number, ',' order by bank)"
+                                 " from shop_bank_accounts")),
+              QStringLiteral("bankily=444,click=555,sedad=111"));
+    EXPECT_EQ(view->bankField(QStringLiteral("masrafi"))->text(), QStringLiteral("777"));
+    EXPECT_TRUE(view->saveBanksButton()->isVisibleTo(view));
+    EXPECT_TRUE(view->saveBanksButton()->isEnabled());
 }
 
 TEST_F(ProfileTest, TheNewStaffCodeTakesSixDigitsOnly)
