@@ -44,6 +44,8 @@ inline constexpr Text edit{u"تعديل", u"Modifier"};
 inline constexpr Text refuse{u"رفض", u"Refuser"};
 inline constexpr Text approve{u"موافقة", u"Approuver"};
 inline constexpr Text success{u"تم بنجاح", u"Succès"};
+// Reads again what could not be read.
+inline constexpr Text tryAgain{u"إعادة المحاولة", u"Réessayer"};
 inline constexpr Text all{u"الكل", u"Tout"};
 inline constexpr Text confirm{u"تأكيد", u"Confirmer"};
 inline constexpr Text ok{u"حسناً", u"OK"};

@@ -54,6 +54,9 @@ inline constexpr Text addDebt{u"إضافة دين", u"Ajouter une dette"};
 inline constexpr Text deductDebt{u"خصم الدين", u"Déduire la dette"};
 inline constexpr Text removeCustomer{u"إزالة العميل", u"Supprimer le client"};
 inline constexpr Text customerLog{u"سجل العميل", u"Journal du client"};
+// Said in place of the journal, or above the entries it showed before, when a read of it failed.
+inline constexpr Text customerLogUnavailable{u"تعذّر تحميل سجل العميل",
+                                             u"Impossible de charger le journal du client"};
 inline constexpr Text enterValidDebtCeiling{u"أدخل سقف دين صحيح أكبر من صفر",
                                             u"Saisissez un plafond de dette valide (> 0)"};
 inline constexpr Text chooseExpiryDate{u"اختر تاريخ انتهاء الدين", u"Choisissez une date d'expiration"};
@@ -359,6 +362,9 @@ inline constexpr Text enterBankNumbersHint{
 inline constexpr Text transferSourceNumber{u"الرقم الذي تم التحويل منه",
                                            u"Numéro depuis lequel le virement a été effectué"};
 inline constexpr Text saveNumbers{u"حفظ الأرقام", u"Enregistrer les numéros"};
+// Said in place of the numbers' form when they could not be read.
+inline constexpr Text bankNumbersUnavailable{u"تعذّر تحميل أرقام الحسابات البنكية",
+                                             u"Impossible de charger les numéros de comptes bancaires"};
 inline constexpr Text logOutAllDevices{u"تسجيل الخروج من كل الأجهزة", u"Déconnecter tous les appareils"};
 
 // Shop profile screen actions

@@ -148,7 +148,8 @@ void MainRoad::shopRegistersAndStocks()
               m_walk.inviteCode);
     EXPECT_TRUE(shows(m_walk.inviteCode));
 
-    // A transfer number where its customers pay.
+    // A transfer number where its customers pay, once the numbers' form is offered (after their read).
+    ASSERT_TRUE(waitFor([&] { return profile->saveBanksButton()->isVisible(); }));
     retype(profile->bankField(QStringLiteral("bankily"))->lineEdit(), QStringLiteral("44556677"));
     click(profile->saveBanksButton());
     enterOwnerPin();

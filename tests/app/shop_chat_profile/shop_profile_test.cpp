@@ -11,13 +11,15 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/printing/receipt_service.h"
+#include "presentation/screens/shared/email_status_row.h"
+#include "presentation/screens/shop/shop_bank_numbers.h"
 #include "presentation/screens/shop/shop_invite_card.h"
 #include "presentation/screens/shop/shop_profile_screen.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/dialog_card.h"
-#include "presentation/screens/shared/email_status_row.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/pin_code_field.h"
+#include "presentation/widgets/common/read_failure_note.h"
 
 #include "data/backend/supabase_service.h"
 #include "kit/overlay.h"
@@ -28,6 +30,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -305,6 +308,101 @@ TEST_F(ProfileTest, BankNumbersAskThePinAndSendAllFiveKeys)
               QStringLiteral("bankily=444,sedad=111"));
     EXPECT_EQ(controller->bankNumbers().value(QStringLiteral("sedad")), QStringLiteral("111"));
     EXPECT_FALSE(controller->bankNumbers().contains(QStringLiteral("click")));
+    EXPECT_TRUE(view->saveBanksButton()->isEnabled());
+}
+
+// The numbers' read refused by the gateway: no empty form is offered, whose save would delete them;
+// the note says why and reads again.
+TEST_F(ProfileTest, AFailedReadOfTheBankNumbersOffersNoFormUntilReadAgain)
+{
+    su(QStringLiteral(
+        "insert into shop_bank_accounts (shop_id, bank, number) values ('{A}', 'bankily', '444'),"
+        " ('{A}', 'click', '555')"));
+    su(QStringLiteral("revoke select on public.shop_bank_accounts from authenticated"));
+    controller->bankNumbers = QMap<QString, QString>();
+    ShopProfileScreen *view = openProfile();
+    ASSERT_NE(view, nullptr);
+    ShopBankNumbers *banks = view->bankSection();
+    ASSERT_TRUE(waitFor([&] { return banks->state() == ShopBankNumbers::State::failed; }));
+    EXPECT_TRUE(banks->isVisibleTo(view));
+    EXPECT_TRUE(banks->failureNote()->isVisibleTo(view));
+    EXPECT_EQ(banks->failureNote()->textLabel()->text(),
+              QStringLiteral("Impossible de charger les numéros de comptes bancaires"));
+    EXPECT_EQ(banks->failureNote()->tryAgainButton()->text(), QStringLiteral("Réessayer"));
+    for (const QString &key : {QStringLiteral("sedad"), QStringLiteral("bankily"), QStringLiteral("click")})
+        EXPECT_FALSE(view->bankField(key)->isVisibleTo(view)) << key.toStdString();
+    EXPECT_FALSE(view->saveBanksButton()->isVisibleTo(view));
+    view->findChild<QScrollArea *>()->ensureWidgetVisible(banks);
+    shot(QStringLiteral("shop_profile_banks_unread_fr"));
+
+    // Read again while the table is still refused: the note again, no form.
+    click(banks->failureNote()->tryAgainButton());
+    EXPECT_EQ(banks->state(), ShopBankNumbers::State::reading);
+    ASSERT_TRUE(waitFor([&] { return banks->state() == ShopBankNumbers::State::failed; }));
+    EXPECT_FALSE(view->saveBanksButton()->isVisibleTo(view));
+
+    su(QStringLiteral("grant select on public.shop_bank_accounts to authenticated"));
+    click(banks->failureNote()->tryAgainButton());
+    ASSERT_TRUE(waitFor([&] { return banks->state() == ShopBankNumbers::State::read; }));
+    EXPECT_FALSE(banks->failureNote()->isVisibleTo(view));
+    EXPECT_TRUE(view->saveBanksButton()->isVisibleTo(view));
+    EXPECT_EQ(view->bankField(QStringLiteral("bankily"))->text(), QStringLiteral("444"));
+    EXPECT_EQ(view->bankField(QStringLiteral("click"))->text(), QStringLiteral("555"));
+    EXPECT_EQ(one(QStringLiteral("select string_agg(bank || '=' || number, ',' order by bank)"
+                                 " from shop_bank_accounts")),
+              QStringLiteral("bankily=444,click=555"));
+
+    // In Arabic, right to left at 480 pixels.
+    su(QStringLiteral("revoke select on public.shop_bank_accounts from authenticated"));
+    language(QStringLiteral("ar"));
+    openOnly(QStringLiteral("/home"));
+    push(QStringLiteral("/shop/profile"));
+    view = screen<ShopProfileScreen>();
+    ASSERT_NE(view, nullptr);
+    banks = view->bankSection();
+    ASSERT_TRUE(waitFor([&] { return banks->state() == ShopBankNumbers::State::failed; }));
+    EXPECT_EQ(banks->failureNote()->textLabel()->text(), QStringLiteral("تعذّر تحميل أرقام الحسابات البنكية"));
+    EXPECT_EQ(banks->failureNote()->tryAgainButton()->text(), QStringLiteral("إعادة المحاولة"));
+    EXPECT_EQ(banks->layoutDirection(), Qt::RightToLeft);
+    view->findChild<QScrollArea *>()->ensureWidgetVisible(banks);
+    shot(QStringLiteral("shop_profile_banks_unread_ar"));
+}
+
+// A number stored since the profile read them (another device of the owner's) stays when the shop
+// saves another one; a save whose numbers cannot be read sends nothing.
+TEST_F(ProfileTest, SavingKeepsANumberTheShopDidNotClear)
+{
+    su(QStringLiteral(
+        "insert into shop_bank_accounts (shop_id, bank, number) values ('{A}', 'bankily', '444')"));
+    ShopProfileScreen *view = openProfile();
+    ASSERT_TRUE(
+        waitFor([&] { return view->bankField(QStringLiteral("bankily"))->text() == QLatin1String("444"); }));
+    su(QStringLiteral(
+        "insert into shop_bank_accounts (shop_id, bank, number) values ('{A}', 'click', '555')"));
+    view->bankField(QStringLiteral("sedad"))->setText(QStringLiteral("111"));
+    bars.clear();
+    click(view->saveBanksButton());
+    answerOwnerPin(kOwnerPin);
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().second, QStringLiteral("Succès"));
+    EXPECT_EQ(one(QStringLiteral("select string_agg(bank || '=' || number, ',' order by bank)"
+                                 " from shop_bank_accounts")),
+              QStringLiteral("bankily=444,click=555,sedad=111"));
+    EXPECT_EQ(view->bankField(QStringLiteral("click"))->text(), QStringLiteral("555"));
+
+    // The numbers cannot be read at the next save: nothing is sent, the typed number stays.
+    su(QStringLiteral("revoke select on public.shop_bank_accounts from authenticated"));
+    view->bankField(QStringLiteral("masrafi"))->setText(QStringLiteral("777"));
+    bars.clear();
+    click(view->saveBanksButton());
+    answerOwnerPin(kOwnerPin);
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !view->bankSection()->isSaving(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+    EXPECT_EQ(one(QStringLiteral("select string_agg(bank || '=' || number, ',' order by bank)"
+                                 " from shop_bank_accounts")),
+              QStringLiteral("bankily=444,click=555,sedad=111"));
+    EXPECT_EQ(view->bankField(QStringLiteral("masrafi"))->text(), QStringLiteral("777"));
+    EXPECT_TRUE(view->saveBanksButton()->isVisibleTo(view));
     EXPECT_TRUE(view->saveBanksButton()->isEnabled());
 }
 

@@ -64,7 +64,7 @@ TEST(ShopBooksRequests, RankingsSendLocalDayBoundsAndDefaultsAndKeepTheBackendsO
     scripted.settle();
 }
 
-TEST(ShopBooksRequests, ArchivingALossWritesNoStampAndOrdersReadersSwallowFailures)
+TEST(ShopBooksRequests, ArchivingALossWritesNoStampAndEveryBookReadReportsItsFailure)
 {
     kit::ScopedClock scoped(nullptr);
     servicetest::ScriptedBackend scripted;
@@ -77,7 +77,8 @@ TEST(ShopBooksRequests, ArchivingALossWritesNoStampAndOrdersReadersSwallowFailur
     ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.archiveLoss("l1", true));
     EXPECT_EQ(lastBody(scripted, "/inventory_losses"), (QJsonObject{{"is_archived", true}}));
-    EXPECT_TRUE(servicetest::await(shop.getCustomerOrders("u1")).isEmpty());
+    // A failed read is never an empty book: the page would show a history without its orders.
+    EXPECT_THROW(servicetest::await(shop.getCustomerOrders("u1")), std::exception);
     EXPECT_THROW(servicetest::await(shop.getClientDebts("u1")), std::exception);
     EXPECT_THROW(servicetest::await(shop.getCustomerPayments("u1")), std::exception);
     EXPECT_THROW(servicetest::await(shop.getCustomerLogs("u1")), std::exception);

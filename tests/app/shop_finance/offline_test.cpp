@@ -26,8 +26,8 @@ TEST(ShopOfflineRequests, ReadsNameTheShopAndDoneWritesOutliveAFailingReload)
     servicetest::await(shop.addOfflineLedgerEntry("oc1", "", -25_dec));
     servicetest::await(shop.updateOfflineCustomer("oc1", OfflineBookChanges{.creditLimit = 10_dec}));
     EXPECT_THROW(servicetest::await(shop.getOfflineDebts("oc1")), std::exception);
-    EXPECT_TRUE(servicetest::await(shop.getOfflineLogs("oc1")).isEmpty());
-    EXPECT_TRUE(servicetest::await(shop.getOfflineCustomerOrders("oc1")).isEmpty());
+    EXPECT_THROW(servicetest::await(shop.getOfflineLogs("oc1")), std::exception);
+    EXPECT_THROW(servicetest::await(shop.getOfflineCustomerOrders("oc1")), std::exception);
 
     QStringList reads;
     QJsonObject entry;

@@ -105,17 +105,16 @@ public:
     QCoro::Task<> recordManualPayment(QString customerId, Decimal amount,
                                       std::optional<QString> description = std::nullopt,
                                       QUuid requestKey = {});
+    // A client's book, read by its page. Each read throws when it fails: an empty list is an empty
+    // book, never a read that failed.
     QCoro::Task<QList<DebtModel>> getClientDebts(QString customerId);
     QCoro::Task<QList<PaymentProofModel>> getCustomerPayments(QString customerId);
     QCoro::Task<QList<BookEventModel>> getCustomerLogs(QString customerId);
-    // Empty on any failure.
     QCoro::Task<QList<OrderModel>> getCustomerOrders(QString customerId);
 
-    // Offline customers' books. Lists are newest first.
+    // Offline customers' books. Lists are newest first; the reads fail as the app clients' do.
     QCoro::Task<QList<OfflineDebtModel>> getOfflineDebts(QString offlineCustomerId);
-    // Empty on any failure.
     QCoro::Task<QList<BookEventModel>> getOfflineLogs(QString offlineCustomerId);
-    // Empty on any failure.
     QCoro::Task<QList<OrderModel>> getOfflineCustomerOrders(QString offlineCustomerId);
     QCoro::Task<> addOfflineCustomer(QString name, QString phone);
     QCoro::Task<> updateOfflineCustomer(QString offlineCustomerId, OfflineBookChanges changes);

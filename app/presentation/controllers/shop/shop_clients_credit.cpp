@@ -209,12 +209,8 @@ QCoro::Task<QList<BookEventModel>> ShopClients::getCustomerLogs(QString customer
 
 QCoro::Task<QList<OrderModel>> ShopClients::getCustomerOrders(QString customerId)
 {
-    try {
-        const QString shopId = m_shop.shopId();
-        co_return co_await m_booksRepo()->customerOrders(shopId, customerId);
-    } catch (...) {
-        co_return QList<OrderModel>{};
-    }
+    const QString shopId = m_shop.shopId();
+    co_return co_await m_booksRepo()->customerOrders(shopId, customerId);
 }
 
 // Ending an app client's membership.

@@ -18,22 +18,14 @@ QCoro::Task<QList<OfflineDebtModel>> ShopClients::getOfflineDebts(QString offlin
 
 QCoro::Task<QList<BookEventModel>> ShopClients::getOfflineLogs(QString offlineCustomerId)
 {
-    try {
-        const QString shopId = m_shop.shopId();
-        co_return co_await m_offlineRepo()->logs(shopId, offlineCustomerId);
-    } catch (...) {
-        co_return QList<BookEventModel>{};
-    }
+    const QString shopId = m_shop.shopId();
+    co_return co_await m_offlineRepo()->logs(shopId, offlineCustomerId);
 }
 
 QCoro::Task<QList<OrderModel>> ShopClients::getOfflineCustomerOrders(QString offlineCustomerId)
 {
-    try {
-        const QString shopId = m_shop.shopId();
-        co_return co_await m_offlineRepo()->orders(shopId, offlineCustomerId);
-    } catch (...) {
-        co_return QList<OrderModel>{};
-    }
+    const QString shopId = m_shop.shopId();
+    co_return co_await m_offlineRepo()->orders(shopId, offlineCustomerId);
 }
 
 QCoro::Task<> ShopClients::addOfflineCustomer(QString name, QString phone)

@@ -120,6 +120,8 @@ void ShopClientDetailScreen::connectParts()
     connect(m_panel, &ClientCreditPanel::saveAsked, this,
             [this] { kit::spawn(writeTerms(false), "save book"); });
     connect(m_panel, &ClientCreditPanel::closeAsked, this, [this] { kit::spawn(closeBook(), "close book"); });
+    connect(m_history, &ClientHistory::tryAgainAsked, this,
+            [this] { kit::spawn(loadLog(), "client history"); });
 }
 
 void ShopClientDetailScreen::setBusy(bool busy)
@@ -184,11 +186,13 @@ QCoro::Task<> ShopClientDetailScreen::loadLog()
             co_return;
         m_history->setEntries(
             CustomerLog::clientEntries(debts, proofs, logs, orders, AppLocalizations::current()));
+        m_history->setFailed(false);
         m_closeRequested = controller->hasPendingCloseRequest(id);
     } catch (...) {
-        // The previous entries stay; the indicator must not spin forever.
+        // The previous entries stay under the journal's note; the indicator must not spin forever.
         if (!self)
             co_return;
+        m_history->setFailed(true);
         AppSnackbar::error(friendlyError(std::current_exception()));
     }
     m_history->setLoading(false);

@@ -1,9 +1,11 @@
 #include "presentation/screens/shop/client_history.h"
 
+#include "l10n/texts_shop.h"
 #include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/widgets/common/activity_log_list.h"
 #include "presentation/widgets/common/activity_log_summary.h"
 #include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/read_failure_note.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -55,6 +57,9 @@ ClientHistory::ClientHistory(QWidget *parent) : QWidget(parent)
     headColumn->addWidget(CustomerBookParts::historyTitle());
     headColumn->addWidget(
         new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
+    m_failure = new ReadFailureNote(Texts::customerLogUnavailable());
+    connect(m_failure, &ReadFailureNote::tryAgainAsked, this, &ClientHistory::tryAgainAsked);
+    headColumn->addWidget(m_failure);
     column->addWidget(head);
 
     m_pages = new ClientHistoryStack;
@@ -87,6 +92,13 @@ void ClientHistory::setLoading(bool loading)
 void ClientHistory::setEntries(QList<ActivityLogEntry> entries)
 {
     m_entries = std::move(entries);
+    m_read = true;
+    refresh();
+}
+
+void ClientHistory::setFailed(bool failed)
+{
+    m_failed = failed;
     refresh();
 }
 
@@ -103,6 +115,9 @@ void ClientHistory::followScroll(QAbstractScrollArea *page)
 
 void ClientHistory::refresh()
 {
+    // While a read runs the spinner stands for the note.
+    m_failure->setVisible(m_failed && !m_loading);
+    m_pages->setVisible(m_loading || m_read || !m_failed);
     if (m_loading) {
         m_pages->setCurrentIndex(clientHistoryLoading);
         return;

@@ -13,10 +13,12 @@ class ActivityLogSummary;
 class QAbstractScrollArea;
 class QLabel;
 class QStackedWidget;
+class ReadFailureNote;
 
 // The client's journal: its title, the period chips, then a spinner while loading, the entries
 // of the period with their totals, or "none". The page gives the entries; the period is chosen
-// here.
+// here. After a failed read it says so above the entries read before (in place of "none" when
+// none was ever read) until a read succeeds.
 class ClientHistory : public QWidget
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
     void setLoading(bool loading);
     const QList<ActivityLogEntry> &entries() const { return m_entries; }
     void setEntries(QList<ActivityLogEntry> entries);
+    bool isFailed() const { return m_failed; }
+    void setFailed(bool failed);
     void setRange(const std::optional<DateRange> &range);
     // Rows are built only where `page`, the scroll the journal lies in, shows them.
     void followScroll(QAbstractScrollArea *page);
@@ -36,11 +40,19 @@ public:
     ActivityLogSummary *summary() const { return m_summary; }
     ActivityLogList *list() const { return m_list; }
     QLabel *emptyLabel() const { return m_empty; }
+    ReadFailureNote *failureNote() const { return m_failure; }
+
+signals:
+    // The note's button: the page reads the journal again.
+    void tryAgainAsked();
 
 private:
     void refresh();
 
     bool m_loading = true;
+    bool m_failed = false;
+    // Whether entries were ever given: before that there is nothing to keep showing.
+    bool m_read = false;
     QList<ActivityLogEntry> m_entries;
     std::optional<DateRange> m_range;
 
@@ -48,4 +60,5 @@ private:
     ActivityLogSummary *m_summary = nullptr;
     ActivityLogList *m_list = nullptr;
     QLabel *m_empty = nullptr;
+    ReadFailureNote *m_failure = nullptr;
 };

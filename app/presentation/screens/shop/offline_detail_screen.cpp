@@ -19,6 +19,7 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/read_failure_note.h"
 
 #include "kit/guard.h"
 #include "kit/lazy_list.h"
@@ -118,6 +119,16 @@ QWidget *ShopOfflineDetailScreen::buildBookControls(const OfflineCustomerModel &
     topColumn->addWidget(Book::historyTitle());
     topColumn->addWidget(
         new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
+    m_failure = new ReadFailureNote(Texts::customerLogUnavailable(l));
+    connect(m_failure, &ReadFailureNote::tryAgainAsked, this, [this] {
+        kit::spawn(
+            [](QPointer<ShopOfflineDetailScreen> self) -> QCoro::Task<> {
+                if (self)
+                    co_await self->_loadLedger();
+            }(this),
+            "offline history");
+    });
+    topColumn->addWidget(m_failure);
     return top;
 }
 
@@ -134,6 +145,7 @@ QStackedWidget *ShopOfflineDetailScreen::buildHistory()
     m_list->setEmptyView(Book::emptyHistory(QStringLiteral("offlineLedgerEmpty")));
     history->addWidget(Book::spinnerPage());
     history->addWidget(m_list);
+    history->addWidget(new QWidget);
     return history;
 }
 
@@ -227,7 +239,7 @@ void ShopOfflineDetailScreen::refreshCustomer()
     m_phone->setText(Bidi::ltr(phone));
     m_phone->setVisible(!phone.isEmpty());
     m_joined->setVisible(customer.has_value());
-    m_orders->setVisible(customer.has_value());
+    m_orders->setVisible(customer.has_value() && m_read);
     if (customer) {
         m_joined->setText(Texts::joinDate(l) + QStringLiteral(": ") + Fmt::day(customer->createdAt()));
         m_orders->setText(Texts::orders(l) + QStringLiteral(": ") + QString::number(m_completedOrders));
@@ -274,7 +286,9 @@ QList<OffLog> ShopOfflineDetailScreen::_filteredLedger() const
 
 void ShopOfflineDetailScreen::refreshLedger()
 {
-    m_history->setCurrentIndex(m_loading ? 0 : 1);
+    // While a read runs the spinner stands for the note; with nothing read, no "none" either.
+    m_failure->setVisible(m_failed && !m_loading);
+    m_history->setCurrentIndex(m_loading ? 0 : (m_read || !m_failed ? 1 : 2));
     m_shown = _filteredLedger();
     m_list->setRowCount(int(m_shown.size()));
 }
@@ -343,11 +357,14 @@ QCoro::Task<bool> ShopOfflineDetailScreen::_loadLedger()
                          [](const OffLog &a, const OffLog &b) { return a.createdAt > b.createdAt; });
         m_ledger = lines;
         m_completedOrders = completed;
+        m_read = true;
+        m_failed = false;
     } catch (...) {
-        // The lines already shown stay; the indicator must not spin forever.
+        // The lines already shown stay under the note; the indicator must not spin forever.
         if (!self)
             co_return false;
         AppSnackbar::error(friendlyError(std::current_exception()));
+        m_failed = true;
         m_loading = false;
         refreshCustomer();
         refreshLedger();

@@ -17,6 +17,7 @@ class KvTextField;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class ReadFailureNote;
 class Session;
 class ShopController;
 class SmallButton;
@@ -26,7 +27,8 @@ class LazyList;
 
 // "/shop/clients/offline-detail": an offline customer the shop keeps the book of itself. The
 // header reads the live entry of the controller's list; the book state, limit text and expiry
-// are the screen's own until saved.
+// are the screen's own until saved. A failed read of the history is said above the lines read
+// before, until a read succeeds.
 class ShopOfflineDetailScreen : public QWidget
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
     bool creditEnabled() const { return m_creditEnabled; }
     bool isSaving() const { return m_saving; }
     bool isLoading() const { return m_loading; }
+    bool isFailed() const { return m_failed; }
     int completedOrders() const { return m_completedOrders; }
     const QList<OffLog> &ledger() const { return m_ledger; }
     void setRange(const std::optional<DateRange> &range);
@@ -59,6 +62,7 @@ public:
     SmallButton *removeButton() const { return m_remove; }
     kit::LazyList *ledgerList() const { return m_list; }
     QStackedWidget *historyArea() const { return m_history; }
+    ReadFailureNote *failureNote() const { return m_failure; }
 
     Decimal typedLimit() const;
 
@@ -85,7 +89,8 @@ private:
 
     // The customer card, book actions, conversion, credit control and history filter.
     QWidget *buildBookControls(const OfflineCustomerModel &customer);
-    // The spinner while the history loads, then the history's list.
+    // The spinner while the history loads, then the history's list; a blank page while a failed
+    // read has nothing to show.
     QStackedWidget *buildHistory();
     QWidget *buildCustomerCard();
     QWidget *buildCreditControl();
@@ -103,6 +108,9 @@ private:
     QList<OffLog> m_ledger;
     QList<OffLog> m_shown;
     bool m_loading = true;
+    bool m_failed = false;
+    // Whether the history was ever read: before that no line and no orders count is known.
+    bool m_read = false;
     std::optional<DateRange> m_range;
     int m_completedOrders = 0;
 
@@ -126,4 +134,5 @@ private:
     QPushButton *m_close = nullptr;
     QStackedWidget *m_history = nullptr;
     kit::LazyList *m_list = nullptr;
+    ReadFailureNote *m_failure = nullptr;
 };

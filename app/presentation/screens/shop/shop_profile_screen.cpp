@@ -4,7 +4,6 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
-#include "data/models/banks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -17,6 +16,7 @@
 #include "presentation/screens/auth/delete_account_flow.h"
 #include "presentation/screens/shared/email_status_row.h"
 #include "presentation/screens/shared/photo_picker.h"
+#include "presentation/screens/shop/shop_bank_numbers.h"
 #include "presentation/screens/shop/shop_invite_card.h"
 #include "presentation/screens/shop/shop_profile_dialogs.h"
 #include "presentation/widgets/common/app_button.h"
@@ -147,7 +147,9 @@ ShopProfileScreen::ShopProfileScreen(Session &session, const QVariant &, QWidget
     column->addWidget(buildDetails());
     column->addWidget(buildEditForm());
     column->addWidget(buildInvite());
-    column->addWidget(buildBanks());
+    m_banks = new ShopBankNumbers(m_shop, m_auth);
+    m_banks->setVisible(!m_staff);
+    column->addWidget(m_banks);
     column->addWidget(buildSettings());
     column->addWidget(buildAccountButtons());
     column->addWidget(new MadeInTag, 0, Qt::AlignHCenter);
@@ -169,7 +171,6 @@ ShopProfileScreen::ShopProfileScreen(Session &session, const QVariant &, QWidget
     m_nameField->setText(user ? user->name() : QString());
     m_shopNameField->setText(shop ? shop->shopName() : QString());
     m_phoneField->setText(user ? user->phone() : QString());
-    seedBanks();
     setEditing(false);
     refreshUser();
     refreshShop();
@@ -177,13 +178,23 @@ ShopProfileScreen::ShopProfileScreen(Session &session, const QVariant &, QWidget
         m_auth->currentUser.subscribe(this, [this] { refreshUser(); });
     if (m_shop) {
         m_shop->shop.subscribe(this, [this] { refreshShop(); });
-        kit::spawn(_loadBanks(), "profile bank numbers");
+        kit::spawn(m_banks->load(), "profile bank numbers");
     }
 }
 
 QWidget *ShopProfileScreen::item(const QString &name) const
 {
     return m_items.value(name);
+}
+
+KvTextField *ShopProfileScreen::bankField(const QString &key) const
+{
+    return m_banks->field(key);
+}
+
+AppButton *ShopProfileScreen::saveBanksButton() const
+{
+    return m_banks->saveButton();
 }
 
 QWidget *ShopProfileScreen::buildDetails()
@@ -255,35 +266,6 @@ QWidget *ShopProfileScreen::buildInvite()
         });
     column->addWidget(m_invite);
     return box;
-}
-
-QWidget *ShopProfileScreen::buildBanks()
-{
-    m_bankSection = new QWidget;
-    m_bankSection->setObjectName(QStringLiteral("bankSection"));
-    auto *column = new QVBoxLayout(m_bankSection);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(divider());
-    column->addWidget(
-        new SectionTitle(Texts::bankAccountNumbers(), QStringLiteral("shop_bank_numbers"), TextSize::lead));
-    column->addWidget(note(Texts::enterBankNumbersHint()));
-    for (const Bank &bank : Banks::all()) {
-        KvTextFieldOptions options;
-        options.hint = Texts::transferSourceNumber();
-        options.keyboardType = KvKeyboardType::phone;
-        options.textDirection = Qt::LeftToRight;
-        auto *field = new KvTextField(bank.label, options);
-        field->setObjectName(QStringLiteral("bank_") + bank.key);
-        m_bankFields.insert(bank.key, field);
-        column->addWidget(field);
-    }
-    m_saveBanks =
-        new AppButton(Texts::saveNumbers(), [this] { kit::spawn(_saveBanks(), "profile bank save"); });
-    m_saveBanks->setObjectName(QStringLiteral("saveBanksButton"));
-    column->addWidget(m_saveBanks);
-    m_bankSection->setVisible(!m_staff);
-    return m_bankSection;
 }
 
 QWidget *ShopProfileScreen::row(const QString &name, char16_t icon, const QString &title, QWidget *trailing,
@@ -460,23 +442,4 @@ void ShopProfileScreen::refreshShop()
     m_avatar->setPhotoUrl(photo);
     m_picker->setUrl(photo);
     m_invite->setCode(shop ? shop->inviteCode() : QString());
-}
-
-void ShopProfileScreen::seedBanks()
-{
-    const QMap<QString, QString> numbers = m_shop ? m_shop->bankNumbers() : QMap<QString, QString>();
-    for (const QString &key : Banks::keys())
-        m_bankFields.value(key)->setText(numbers.value(key));
-}
-
-QCoro::Task<> ShopProfileScreen::_loadBanks()
-{
-    const kit::Guard self(this);
-    try {
-        co_await m_shop->loadBankNumbers();
-    } catch (const std::exception &) {
-        co_return;
-    }
-    if (self)
-        seedBanks();
 }

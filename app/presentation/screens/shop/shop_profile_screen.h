@@ -2,7 +2,6 @@
 
 #include <QCoroTask>
 #include <QHash>
-#include <QMap>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -20,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class Session;
+class ShopBankNumbers;
 class ShopController;
 class ShopInviteCard;
 class UserAvatar;
@@ -44,10 +44,10 @@ public:
     KvTextField *shopNameField() const { return m_shopNameField; }
     KvTextField *phoneField() const { return m_phoneField; }
     AppButton *saveButton() const { return m_saveButton; }
-    KvTextField *bankField(const QString &key) const { return m_bankFields.value(key); }
-    AppButton *saveBanksButton() const { return m_saveBanks; }
+    KvTextField *bankField(const QString &key) const;
+    AppButton *saveBanksButton() const;
     ShopInviteCard *inviteCard() const { return m_invite; }
-    QWidget *bankSection() const { return m_bankSection; }
+    ShopBankNumbers *bankSection() const { return m_banks; }
     QWidget *detailsView() const { return m_detailsView; }
     QWidget *usernameTile() const { return m_usernameTile; }
     QLabel *staffStatus() const { return m_staffStatus; }
@@ -61,7 +61,6 @@ private:
     QWidget *buildDetails();
     QWidget *buildEditForm();
     QWidget *buildInvite();
-    QWidget *buildBanks();
     QWidget *buildSettings();
     QWidget *buildAccountButtons();
     QWidget *row(const QString &name, char16_t icon, const QString &title, QWidget *trailing,
@@ -70,11 +69,8 @@ private:
     void setEditing(bool editing);
     void refreshUser();
     void refreshShop();
-    void seedBanks();
 
-    QCoro::Task<> _loadBanks();
     QCoro::Task<> _save();
-    QCoro::Task<> _saveBanks();
     QCoro::Task<> _changeLanguageDialog();
     QCoro::Task<> _manageStaffPin();
     QCoro::Task<> _setEmailNotifications(bool enabled);
@@ -88,7 +84,6 @@ private:
     QPointer<ShopController> m_shop;
     bool m_staff = false;
     bool m_editing = false;
-    bool m_savingBanks = false;
     QString m_pickedPhoto;
 
     BackHeader *m_header;
@@ -106,9 +101,7 @@ private:
     KvTextField *m_phoneField = nullptr;
     AppButton *m_saveButton = nullptr;
     ShopInviteCard *m_invite = nullptr;
-    QWidget *m_bankSection = nullptr;
-    QMap<QString, KvTextField *> m_bankFields;
-    AppButton *m_saveBanks = nullptr;
+    ShopBankNumbers *m_banks = nullptr;
     QLabel *m_staffStatus = nullptr;
     QAbstractButton *m_emailSwitch = nullptr;
     QHash<QString, QWidget *> m_items;

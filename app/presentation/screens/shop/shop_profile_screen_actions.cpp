@@ -4,7 +4,6 @@
 #include "presentation/screens/shop/shop_profile_screen.h"
 
 #include "core/utils/app_snackbar.h"
-#include "data/models/banks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -60,40 +59,6 @@ QCoro::Task<> ShopProfileScreen::_save()
         co_return;
     setEditing(false);
     AppSnackbar::success(Texts::success());
-}
-
-QCoro::Task<> ShopProfileScreen::_saveBanks()
-{
-    if (m_savingBanks || !m_auth)
-        co_return;
-    const kit::Guard self(this);
-    const std::optional<QString> pin = co_await askOwnerPin(this);
-    if (!pin || !self || !m_auth)
-        co_return;
-    m_savingBanks = true;
-    m_saveBanks->setLoading(true);
-    QMap<QString, QString> accounts;
-    for (const QString &key : Banks::keys())
-        accounts.insert(key, m_bankFields.value(key)->text().trimmed());
-    const std::optional<Failure> error = co_await m_auth->setBankAccounts(accounts, *pin);
-    if (!self)
-        co_return;
-    if (error) {
-        AppSnackbar::error(friendlyError(*error));
-    } else {
-        bool reloaded = true;
-        try {
-            co_await m_shop->loadBankNumbers();
-        } catch (const std::exception &) {
-            reloaded = false;
-        }
-        if (!self)
-            co_return;
-        if (reloaded)
-            AppSnackbar::success(Texts::success());
-    }
-    m_savingBanks = false;
-    m_saveBanks->setLoading(false);
 }
 
 QCoro::Task<> ShopProfileScreen::_changeLanguageDialog()
