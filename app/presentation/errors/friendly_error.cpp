@@ -84,6 +84,8 @@ const RefusalText kRefusalTexts[] = {
     {Refusal::CodeExpired, u"انتهت صلاحية الرمز، اطلب رمزاً جديداً", u"Code expiré, demandez-en un nouveau"},
     {Refusal::EmailChangeTooSoon, u"لا يمكن تغيير البريد إلا مرة كل ٧ أيام",
      u"L'e-mail ne peut être changé qu'une fois tous les 7 jours"},
+    {Refusal::EmailCodeRequired, u"أدخل الرمز المرسل إلى بريدك لتسجيل الدخول",
+     u"Saisissez le code envoyé à votre e-mail pour vous connecter"},
     {Refusal::EmailInUse, u"هذا البريد مستخدم في حساب آخر", u"Cet e-mail est déjà utilisé par un autre compte"},
     {Refusal::EmailInvalid, u"البريد الإلكتروني غير صحيح", u"E-mail invalide"},
     {Refusal::NoCode, u"لا يوجد رمز فعّال، اطلب رمزاً", u"Aucun code actif, demandez-en un"},
