@@ -64,7 +64,7 @@ $$;
 
 -- How a request id is kept: its SHA-256, never the id itself.
 create function private.request_hash(p_request text) returns text
-language sql immutable
+language sql stable
 set search_path = ''
 as $$
     select case when p_request is not null then encode(sha256(convert_to(p_request, 'UTF8')), 'hex') end;
@@ -428,7 +428,7 @@ CREATE OR REPLACE FUNCTION private.code_mail(p_language text, p_purpose text, p_
 AS $function$
     select case
                when p_language = 'fr' and p_purpose = 'reset'
-                   then 'Korvani : connexion ou nouveau code PIN'
+                   then 'Korvani : connexion ou réinitialisation du code PIN'
                when p_language = 'fr' then 'Korvani : votre code de vérification'
                when p_purpose = 'reset' then 'Korvani: الدخول أو رمز سري جديد'
                else 'Korvani: رمز التحقق'

@@ -154,7 +154,8 @@ QCoro::Task<> AuthRepository::checkResetCode(QString username, QString code, std
 QCoro::Task<UserModel> AuthRepository::resetPin(QString username, QString code, QString newPin,
                                                 std::optional<QString> request)
 {
-    QJsonObject body{{u"mode"_s, u"reset"_s}, {u"username"_s, username}, {u"code"_s, code}, {u"new_pin"_s, newPin}};
+    QJsonObject body{
+        {u"mode"_s, u"reset"_s}, {u"username"_s, username}, {u"code"_s, code}, {u"new_pin"_s, newPin}};
     if (request)
         body.insert(u"request"_s, *request);
     const QJsonObject answer = co_await signInWith(u"verify-email-otp"_s, body);

@@ -56,7 +56,8 @@ public:
     QCoro::Task<int> sendResetCode(QString username, std::optional<QString> request = std::nullopt);
     QCoro::Task<> verifyEmailCode(QString code);
     // Checks a reset code without using it up.
-    QCoro::Task<> checkResetCode(QString username, QString code, std::optional<QString> request = std::nullopt);
+    QCoro::Task<> checkResetCode(QString username, QString code,
+                                 std::optional<QString> request = std::nullopt);
     QCoro::Task<UserModel> resetPin(QString username, QString code, QString newPin,
                                     std::optional<QString> request = std::nullopt);
 

@@ -40,8 +40,9 @@ const CodeTexts kCodeTexts[] = {
                     "أدخله مع رمزك السري لتسجيل الدخول."),
      QStringLiteral("الرمز غير صحيح، تأكّد وأعد المحاولة")},
     {"fr", QStringLiteral("Saisissez le code envoyé à votre e-mail pour vous connecter"),
-     QStringLiteral("Trop de PIN erronés ont été essayés sur ce compte aujourd'hui. Nous avons envoyé un code "
-                    "à votre e-mail : saisissez-le avec votre PIN pour vous connecter."),
+     QStringLiteral(
+         "Trop de PIN erronés ont été essayés sur ce compte aujourd'hui. Nous avons envoyé un code "
+         "à votre e-mail : saisissez-le avec votre PIN pour vous connecter."),
      QStringLiteral("Code incorrect, réessayez")},
 };
 
@@ -65,7 +66,8 @@ protected:
                     {shop.id});
         // The minute between two codes has passed, here and on the server.
         clock.advance(61s);
-        backend.sql(QStringLiteral("update private.email_codes set next_resend_at = now() - interval '1 second'"));
+        backend.sql(
+            QStringLiteral("update private.email_codes set next_resend_at = now() - interval '1 second'"));
     }
     int mails() const { return int(backend.mailOutbox(shop.username).size()); }
     QString newestCode() const
@@ -80,7 +82,8 @@ protected:
         return code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
     }
     // Types into the step a wrong code, then the mailed one: the wrong one empties the code only.
-    void wrongThenRightCode(const CodeTexts &language, PinCodeField *pin, MailedCodeStep *step, int mailsBefore)
+    void wrongThenRightCode(const CodeTexts &language, PinCodeField *pin, MailedCodeStep *step,
+                            int mailsBefore)
     {
         ASSERT_TRUE(waitFor([&] { return mails() > mailsBefore; })) << "the code is mailed";
         const QString code = newestCode();
@@ -161,11 +164,13 @@ TEST_F(MailedCodeTest, TheStepWaitsItsMinuteThenSendsAgain)
     // The server still counts its own minute: the wait it names is shown, no mail goes.
     click(step->resendButton());
     ASSERT_TRUE(waitFor([&] { return step->noteLabel()->isVisible(); }));
-    EXPECT_TRUE(step->noteLabel()->text().startsWith(QStringLiteral("انتظر "))) << step->noteLabel()->text().toStdString();
+    EXPECT_TRUE(step->noteLabel()->text().startsWith(QStringLiteral("انتظر ")))
+        << step->noteLabel()->text().toStdString();
     EXPECT_EQ(mails(), 1);
     EXPECT_GT(step->cooldown(), 0);
 
-    backend.sql(QStringLiteral("update private.email_codes set next_resend_at = now() - interval '1 second'"));
+    backend.sql(
+        QStringLiteral("update private.email_codes set next_resend_at = now() - interval '1 second'"));
     clock.advance(61s);
     QCoreApplication::processEvents();
     ASSERT_TRUE(waitFor([&] { return step->resendButton()->isEnabled(); }));

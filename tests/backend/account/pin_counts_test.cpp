@@ -175,7 +175,8 @@ TEST_F(PinCounts, GuessesFromManyAddressesStopAtTheDaysCeiling)
     quarterLater();
 
     const QString before = sessions();
-    const Reply asked = fnAt(QStringLiteral("127.0.0.50"), "anon", "login", shopLogin(QLatin1String(kShopPin)));
+    const Reply asked =
+        fnAt(QStringLiteral("127.0.0.50"), "anon", "login", shopLogin(QLatin1String(kShopPin)));
     EXPECT_EQ(asked.status, 403) << asked.body.constData();
     EXPECT_EQ(errorOf(asked), "email_code_required");
     EXPECT_EQ(sessions(), before) << "not even the right PIN is tried there without the code";

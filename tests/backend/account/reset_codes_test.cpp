@@ -193,8 +193,9 @@ TEST_F(ResetCodes, OthersBehindTheOwnersAddressLeaveItsRecoveryOpen)
 
     const Reply asked = ask(kOwnerAt, kOwnRequest);
     ASSERT_EQ(asked.status, 200) << asked.body.constData();
-    EXPECT_EQ(one("select count(*) from private.mail_outbox where to_address = $1", {QLatin1String(kShopEmail)}),
-              "1");
+    EXPECT_EQ(
+        one("select count(*) from private.mail_outbox where to_address = $1", {QLatin1String(kShopEmail)}),
+        "1");
     const QString code = newestCode(QStringLiteral("shop_a"));
     const Reply checked = check(kOwnerAt, code, kOwnRequest);
     EXPECT_EQ(checked.status, 200) << checked.body.constData();
@@ -218,7 +219,8 @@ TEST_F(ResetCodes, AClientSharingTheOwnersAddressNeitherReplacesNorEndsItsCode)
             EXPECT_EQ(errorOf(check(kOwnerAt, wrong, request)), "wrong_code") << i;
         EXPECT_EQ(errorOf(check(kOwnerAt, wrong, request)), "too_many_attempts");
     }
-    EXPECT_EQ(errorOf(check(kOwnerAt, code, QStringLiteral("another-id-0123456789abcdef0123456789"))), "no_code");
+    EXPECT_EQ(errorOf(check(kOwnerAt, code, QStringLiteral("another-id-0123456789abcdef0123456789"))),
+              "no_code");
     EXPECT_EQ(errorOf(check(kOwnerAt, code)), "too_many_attempts") << "without an id: the address's own code";
     EXPECT_EQ(one("select string_agg(status, ',') from private.mail_outbox where body like '%' || $1 || '%'",
                   {code}),

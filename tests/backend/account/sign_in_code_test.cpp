@@ -27,9 +27,9 @@ protected:
     QString mailedCode(const QString &from, const QString &request)
     {
         su("update private.email_codes set next_resend_at = now() - interval '1 second'");
-        const Reply sent = fnAt(from, "anon", "send-email-otp",
-                                QStringLiteral(R"({"mode":"reset","username":"shop_a","request":"%1"})")
-                                    .arg(request));
+        const Reply sent =
+            fnAt(from, "anon", "send-email-otp",
+                 QStringLiteral(R"({"mode":"reset","username":"shop_a","request":"%1"})").arg(request));
         EXPECT_EQ(sent.status, 200) << sent.body.constData();
         return newestCode(QStringLiteral("shop_a"));
     }
@@ -120,18 +120,22 @@ TEST_F(SignInCode, PastTheCeilingNoPinIsTriedWithoutTheMailedCode)
     untried(fnAt(stranger, "anon", "login", login(QLatin1String(kShopPin))), "email_code_required");
     untried(fnAt(stranger, "anon", "login", login(QLatin1String(kShopPin), QStringLiteral("123456"))),
             "no_code");
-    untried(fnAt(stranger, "anon", "login", login(QLatin1String(kShopPin), QStringLiteral("123456"), kOtherRequest)),
+    untried(fnAt(stranger, "anon", "login",
+                 login(QLatin1String(kShopPin), QStringLiteral("123456"), kOtherRequest)),
             "no_code");
     const QString mailed = mailedCode(stranger, kOtherRequest);
-    const QString guess = mailed == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
-    untried(fnAt(stranger, "anon", "login", login(QLatin1String(kShopPin), guess, kOtherRequest)), "wrong_code");
+    const QString guess =
+        mailed == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+    untried(fnAt(stranger, "anon", "login", login(QLatin1String(kShopPin), guess, kOtherRequest)),
+            "wrong_code");
     untried(fnAt(stranger, "anon", "login", login(QLatin1String(kStaffPin))), "email_code_required");
     // A request id that is no such thing is refused before anything is counted.
     EXPECT_EQ(errorOf(fnAt(stranger, "anon", "login", login(QLatin1String(kShopPin), guess, "short"))),
               "invalid_input");
 
     // With the right code a wrong PIN is a wrong PIN, and a wrong try of the code as well.
-    const Reply wrongPin = fnAt(stranger, "anon", "login", login(QStringLiteral("999999"), mailed, kOtherRequest));
+    const Reply wrongPin =
+        fnAt(stranger, "anon", "login", login(QStringLiteral("999999"), mailed, kOtherRequest));
     EXPECT_EQ(errorOf(wrongPin), "pin_incorrect") << wrongPin.body.constData();
     EXPECT_EQ(hits("pin_wrong:account"), "21");
     EXPECT_EQ(one("select attempts from private.email_codes where consumed_at is null"), "2");

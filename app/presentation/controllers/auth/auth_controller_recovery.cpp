@@ -17,8 +17,8 @@ QString AuthController::_codeRequest(const QString &username)
     if (m_codeRequest.isEmpty() || m_codeRequestUsername != username) {
         quint32 words[4];
         QRandomGenerator::system()->fillRange(words);
-        m_codeRequest = QString::fromLatin1(
-            QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
+        m_codeRequest =
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
         m_codeRequestUsername = username;
     }
     return m_codeRequest;
@@ -75,7 +75,8 @@ QCoro::Task<> AuthController::resetPin(QString code, QString newPin)
     clearError();
     std::exception_ptr failure;
     try {
-        const UserModel user = co_await authService().resetPin(username, code, newPin, _codeRequest(username));
+        const UserModel user =
+            co_await authService().resetPin(username, code, newPin, _codeRequest(username));
         if (!self)
             co_return;
         co_await _enterSession(user, username, false, true);

@@ -147,7 +147,8 @@ void MailedCodeStep::refresh()
         note = Texts::waitSecondsBeforeResend(l).arg(m_sendFailure->waitSeconds.value_or(60));
     else if (m_sendFailure)
         note = friendlyError(*m_sendFailure);
-    AppStyle::setText(m_note, TextSize::body, TextWeight::medium, m_resent ? TextTone::success : TextTone::error);
+    AppStyle::setText(m_note, TextSize::body, TextWeight::medium,
+                      m_resent ? TextTone::success : TextTone::error);
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
     const int left = m_countdown->seconds();
