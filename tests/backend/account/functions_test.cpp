@@ -230,6 +230,8 @@ TEST_F(AccountWorld, ChangeUsernameRenamesOnceIn60Days)
 
 TEST_F(AccountWorld, ThrottlesAnswerTheWaitPerUsernameAndPerAddress)
 {
+    // The checks are counted by fixed ten minutes: all of them in one.
+    waitForWindow(600, 60);
     // 30 checks of one name in ten minutes, then the wait.
     Reply r;
     for (int i = 0; i < 31; ++i)
@@ -257,6 +259,8 @@ TEST_F(AccountWorld, ThrottlesAnswerTheWaitPerUsernameAndPerAddress)
 
 TEST_F(AccountWorld, EachFunctionBeforeSignInIsThrottledPerUsername)
 {
+    // Sign-in counts by fixed quarters of an hour: all of its calls in one.
+    waitForWindow(900, 45);
     const struct
     {
         const char *function, *body;
