@@ -64,6 +64,7 @@ const Spelling kSpellings[] = {
     {Refusal::UsernameInvalid, L("username_invalid")},
     {Refusal::CodeExpired, L("code_expired")},
     {Refusal::EmailChangeTooSoon, L("email_change_too_soon")},
+    {Refusal::EmailCodeRequired, L("email_code_required")},
     {Refusal::EmailInUse, L("email_in_use")},
     {Refusal::EmailInvalid, L("email_invalid")},
     {Refusal::EmailNotVerified, L("email_not_verified")},

@@ -60,6 +60,7 @@ enum class Refusal {
     // answered by the server functions
     CodeExpired,
     EmailChangeTooSoon,
+    EmailCodeRequired,
     EmailInUse,
     EmailInvalid,
     EmailNotVerified,

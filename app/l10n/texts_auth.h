@@ -148,6 +148,14 @@ inline constexpr Text unlockWithBiometrics{u"افتح بالبصمة", u"Déverr
 inline constexpr Text usePin{u"استخدم رمز PIN", u"Utiliser le code PIN"};
 inline constexpr Text signInWithAnotherAccount{u"الدخول بحساب آخر", u"Se connecter avec un autre compte"};
 
+// Mailed code step (sign-in and unlock past the account's daily ceiling of wrong PINs)
+inline constexpr Text mailedCodeExplanation{
+    u"جُرِّبت رموز سرية خاطئة كثيرة على هذا الحساب اليوم. أرسلنا رمزاً إلى بريدك الإلكتروني: أدخله مع رمزك "
+    u"السري لتسجيل الدخول.",
+    u"Trop de PIN erronés ont été essayés sur ce compte aujourd'hui. Nous avons envoyé un code à votre "
+    u"e-mail : saisissez-le avec votre PIN pour vous connecter."};
+inline constexpr Text mailedCode{u"الرمز المرسل إلى بريدك", u"Code reçu par e-mail"};
+
 // Login pin screen
 inline constexpr Text enterPinSixDigits{u"أدخل رمز PIN (6 أرقام)", u"Entrez votre PIN (6 chiffres)"};
 inline constexpr Text signIn{u"تسجيل الدخول", u"Se connecter"};

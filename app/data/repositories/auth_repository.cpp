@@ -69,10 +69,15 @@ QCoro::Task<AuthRepository::UsernameCheck> AuthRepository::checkUsername(QString
                             exactlyTrue(answer.value("onboarding_completed"_L1))};
 }
 
-QCoro::Task<AuthRepository::SignIn> AuthRepository::login(QString username, QString pin)
+QCoro::Task<AuthRepository::SignIn> AuthRepository::login(QString username, QString pin,
+                                                          std::optional<MailedCode> mailed)
 {
-    const QJsonObject answer =
-        co_await signInWith(u"login"_s, QJsonObject{{u"username"_s, username}, {u"pin"_s, pin}});
+    QJsonObject body{{u"username"_s, username}, {u"pin"_s, pin}};
+    if (mailed) {
+        body.insert(u"code"_s, mailed->code);
+        body.insert(u"request"_s, mailed->request);
+    }
+    const QJsonObject answer = co_await signInWith(u"login"_s, body);
     SignIn result;
     result.user = UserModel::fromMap(objectAt(answer, u"user"_s));
     result.onboardingCompleted = exactlyTrue(answer.value("onboarding_completed"_L1));
@@ -122,10 +127,12 @@ QCoro::Task<int> AuthRepository::sendEmailCode(std::optional<QString> email, std
     co_return retrySeconds(answer);
 }
 
-QCoro::Task<int> AuthRepository::sendResetCode(QString username)
+QCoro::Task<int> AuthRepository::sendResetCode(QString username, std::optional<QString> request)
 {
-    const QJsonObject answer = co_await m_supabase.callFunction(
-        u"send-email-otp"_s, QJsonObject{{u"mode"_s, u"reset"_s}, {u"username"_s, username}});
+    QJsonObject body{{u"mode"_s, u"reset"_s}, {u"username"_s, username}};
+    if (request)
+        body.insert(u"request"_s, *request);
+    const QJsonObject answer = co_await m_supabase.callFunction(u"send-email-otp"_s, body);
     co_return retrySeconds(answer);
 }
 
@@ -135,20 +142,23 @@ QCoro::Task<> AuthRepository::verifyEmailCode(QString code)
                                      QJsonObject{{u"mode"_s, u"verify"_s}, {u"code"_s, code}});
 }
 
-QCoro::Task<> AuthRepository::checkResetCode(QString username, QString code)
+QCoro::Task<> AuthRepository::checkResetCode(QString username, QString code, std::optional<QString> request)
 {
-    co_await m_supabase.callFunction(u"verify-email-otp"_s, QJsonObject{{u"mode"_s, u"reset"_s},
-                                                                        {u"check_only"_s, true},
-                                                                        {u"username"_s, username},
-                                                                        {u"code"_s, code}});
+    QJsonObject body{
+        {u"mode"_s, u"reset"_s}, {u"check_only"_s, true}, {u"username"_s, username}, {u"code"_s, code}};
+    if (request)
+        body.insert(u"request"_s, *request);
+    co_await m_supabase.callFunction(u"verify-email-otp"_s, body);
 }
 
-QCoro::Task<UserModel> AuthRepository::resetPin(QString username, QString code, QString newPin)
+QCoro::Task<UserModel> AuthRepository::resetPin(QString username, QString code, QString newPin,
+                                                std::optional<QString> request)
 {
-    const QJsonObject answer = co_await signInWith(
-        u"verify-email-otp"_s,
-        QJsonObject{
-            {u"mode"_s, u"reset"_s}, {u"username"_s, username}, {u"code"_s, code}, {u"new_pin"_s, newPin}});
+    QJsonObject body{
+        {u"mode"_s, u"reset"_s}, {u"username"_s, username}, {u"code"_s, code}, {u"new_pin"_s, newPin}};
+    if (request)
+        body.insert(u"request"_s, *request);
+    const QJsonObject answer = co_await signInWith(u"verify-email-otp"_s, body);
     co_return UserModel::fromMap(objectAt(answer, u"user"_s));
 }
 

@@ -31,6 +31,14 @@ public:
         UserModel user;
     };
 
+    // The code mailed to the account's address, with the request id it was asked under: what a
+    // sign-in brings once the account's wrong PINs of the day reached their ceiling.
+    struct MailedCode
+    {
+        QString code;
+        QString request;
+    };
+
     struct Registration
     {
         QString username;
@@ -47,17 +55,20 @@ public:
 
     // Server functions. The sign-ins store the session they answer in the client.
     QCoro::Task<UsernameCheck> checkUsername(QString username);
-    QCoro::Task<SignIn> login(QString username, QString pin);
+    QCoro::Task<SignIn> login(QString username, QString pin, std::optional<MailedCode> mailed = std::nullopt);
     QCoro::Task<UserModel> registerAccount(Registration registration, QString termsVersion);
     QCoro::Task<> changePin(QString currentPin, QString newPin);
     QCoro::Task<UserModel> changeUsername(QString username, QString pin);
     // Both optional; answers the seconds before another code may be asked for.
     QCoro::Task<int> sendEmailCode(std::optional<QString> email, std::optional<QString> pin);
-    QCoro::Task<int> sendResetCode(QString username);
+    // `request`: the id the code is bound to; only a check naming it reaches the code.
+    QCoro::Task<int> sendResetCode(QString username, std::optional<QString> request = std::nullopt);
     QCoro::Task<> verifyEmailCode(QString code);
     // Checks a reset code without using it up.
-    QCoro::Task<> checkResetCode(QString username, QString code);
-    QCoro::Task<UserModel> resetPin(QString username, QString code, QString newPin);
+    QCoro::Task<> checkResetCode(QString username, QString code,
+                                 std::optional<QString> request = std::nullopt);
+    QCoro::Task<UserModel> resetPin(QString username, QString code, QString newPin,
+                                    std::optional<QString> request = std::nullopt);
 
     // Procedures. The profile is none when the backend answers none.
     QCoro::Task<std::optional<UserModel>> profile();

@@ -45,9 +45,10 @@ QCoro::Task<AuthService::UsernameCheck> AuthService::checkUsername(QString usern
     co_return co_await m_repository.checkUsername(username);
 }
 
-QCoro::Task<AuthService::SignIn> AuthService::login(QString username, QString pin)
+QCoro::Task<AuthService::SignIn> AuthService::login(QString username, QString pin,
+                                                    std::optional<MailedCode> mailed)
 {
-    co_return co_await m_repository.login(username, pin);
+    co_return co_await m_repository.login(username, pin, std::move(mailed));
 }
 
 QCoro::Task<UserModel> AuthService::registerAccount(Registration registration)
@@ -70,9 +71,9 @@ QCoro::Task<int> AuthService::sendEmailCode(std::optional<QString> email, std::o
     co_return co_await m_repository.sendEmailCode(email, pin);
 }
 
-QCoro::Task<int> AuthService::sendResetCode(QString username)
+QCoro::Task<int> AuthService::sendResetCode(QString username, std::optional<QString> request)
 {
-    co_return co_await m_repository.sendResetCode(username);
+    co_return co_await m_repository.sendResetCode(username, request);
 }
 
 QCoro::Task<> AuthService::verifyEmailCode(QString code)
@@ -80,14 +81,15 @@ QCoro::Task<> AuthService::verifyEmailCode(QString code)
     co_await m_repository.verifyEmailCode(code);
 }
 
-QCoro::Task<> AuthService::checkResetCode(QString username, QString code)
+QCoro::Task<> AuthService::checkResetCode(QString username, QString code, std::optional<QString> request)
 {
-    co_await m_repository.checkResetCode(username, code);
+    co_await m_repository.checkResetCode(username, code, request);
 }
 
-QCoro::Task<UserModel> AuthService::resetPin(QString username, QString code, QString newPin)
+QCoro::Task<UserModel> AuthService::resetPin(QString username, QString code, QString newPin,
+                                             std::optional<QString> request)
 {
-    co_return co_await m_repository.resetPin(username, code, newPin);
+    co_return co_await m_repository.resetPin(username, code, newPin, request);
 }
 
 QCoro::Task<std::optional<UserModel>> AuthService::getCurrentUser()

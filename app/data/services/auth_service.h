@@ -31,6 +31,7 @@ public:
     using UsernameCheck = AuthRepository::UsernameCheck;
     using SignIn = AuthRepository::SignIn;
     using Registration = AuthRepository::Registration;
+    using MailedCode = AuthRepository::MailedCode;
 
     explicit AuthService(SupabaseService &supabase);
 
@@ -44,18 +45,21 @@ public:
 
     // Server functions. Refusals arrive as EdgeFunctionException and are not handled here.
     QCoro::Task<UsernameCheck> checkUsername(QString username);
-    QCoro::Task<SignIn> login(QString username, QString pin);
+    QCoro::Task<SignIn> login(QString username, QString pin, std::optional<MailedCode> mailed = std::nullopt);
     QCoro::Task<UserModel> registerAccount(Registration registration);
     QCoro::Task<> changePin(QString currentPin, QString newPin);
     QCoro::Task<UserModel> changeUsername(QString username, QString pin);
     // Both optional; answers the seconds before another code may be asked for.
     QCoro::Task<int> sendEmailCode(std::optional<QString> email = std::nullopt,
                                    std::optional<QString> pin = std::nullopt);
-    QCoro::Task<int> sendResetCode(QString username);
+    // `request`: the id the code is bound to; only a check naming it reaches the code.
+    QCoro::Task<int> sendResetCode(QString username, std::optional<QString> request = std::nullopt);
     QCoro::Task<> verifyEmailCode(QString code);
     // Checks a reset code without using it up.
-    QCoro::Task<> checkResetCode(QString username, QString code);
-    QCoro::Task<UserModel> resetPin(QString username, QString code, QString newPin);
+    QCoro::Task<> checkResetCode(QString username, QString code,
+                                 std::optional<QString> request = std::nullopt);
+    QCoro::Task<UserModel> resetPin(QString username, QString code, QString newPin,
+                                    std::optional<QString> request = std::nullopt);
 
     // Procedures.
     QCoro::Task<std::optional<UserModel>> getCurrentUser();

@@ -177,6 +177,8 @@ TEST_F(AuthControllerTest, ResultTextsOfCodesAndSupport)
     EXPECT_EQ(await(controller->checkResetCode(QStringLiteral("123456"))), std::optional<Failure>(Failure()));
     EXPECT_FALSE(await(controller->hasOpenSupportRequest()));
     EXPECT_FALSE(await(controller->requestSupport()));
+    // Nor is a sign-in's code mailed before a sign-in asked for one.
+    EXPECT_EQ(await(controller->sendSignInCode()), std::optional<Failure>(Failure()));
     EXPECT_EQ(requests(), 0);
 
     // Reset codes: refusals go back unchanged and show nothing; throttling names the wait.

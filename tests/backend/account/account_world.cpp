@@ -18,12 +18,7 @@ void AccountWorld::fresh()
     backend.resetDatabase();
     // The backend counts by fixed UTC hours and days: a test begun in an hour's last seconds would
     // see its counts start again halfway through, so it begins in the next hour instead.
-    const int secondsLeft =
-        one(QStringLiteral("select 3600 - (extract(epoch from now())::bigint % 3600)")).toInt();
-    if (secondsLeft < 45) {
-        const QDeadlineTimer nextHour((secondsLeft + 1) * 1000);
-        testsupport::waitFor([&] { return nextHour.hasExpired(); }, 60000);
-    }
+    waitForWindow(3600, 45);
     m_ids.clear();
     m_tokens.clear();
     const testsupport::TestUser shop = backend.createUser(QStringLiteral("shop"), QStringLiteral("shop_a"),
@@ -51,6 +46,17 @@ void AccountWorld::fresh()
                                            QJsonObject{{"app_metadata", QJsonObject{{"mode", "staff"}}}})
                             .accessToken);
     });
+}
+
+void AccountWorld::waitForWindow(int windowSeconds, int neededSeconds)
+{
+    const int secondsLeft =
+        one(QStringLiteral("select $1::int - (extract(epoch from now())::bigint % $1::int)"), {windowSeconds})
+            .toInt();
+    if (secondsLeft < neededSeconds) {
+        const QDeadlineTimer next((secondsLeft + 1) * 1000);
+        testsupport::waitFor([&] { return next.hasExpired(); }, (neededSeconds + 15) * 1000);
+    }
 }
 
 QString AccountWorld::fill(QString text) const

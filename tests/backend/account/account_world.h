@@ -28,6 +28,9 @@ class AccountWorld : public ::testing::Test
 protected:
     void SetUp() override { fresh(); }
     void fresh();
+    // Waits, when fewer than `neededSeconds` are left in the backend's current fixed window of
+    // `windowSeconds`, for the next one, so that counts kept per window do not start again midway.
+    void waitForWindow(int windowSeconds, int neededSeconds);
 
     // Replaces {SHOP}, {CUST}, {BANNED}, {STRANGER} (ids) and {STAFF_PIN} in text.
     QString fill(QString text) const;

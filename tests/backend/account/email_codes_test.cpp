@@ -269,8 +269,11 @@ TEST_F(AccountWorld, ResetCodesAskedFromElsewhereLeaveTheOwnersOwn)
         outcomes << (r.contains(QLatin1String("error")) ? r.value(QLatin1String("error")).toString()
                                                          : QStringLiteral("sent"));
     }
-    EXPECT_EQ(outcomes.count(QStringLiteral("sent")), 5) << outcomes.join(QLatin1Char(',')).toStdString();
-    EXPECT_EQ(outcomes.count(QStringLiteral("rate_limited")), 7) << outcomes.join(QLatin1Char(',')).toStdString();
+    // Five codes, then the mailbox's hour from that address is spent; past the name's ten requests
+    // of the hour from there every name answers as a sent code, and nothing more is mailed.
+    EXPECT_EQ(outcomes.join(QLatin1Char(',')), "sent,sent,sent,sent,sent,rate_limited,rate_limited,rate_"
+                                               "limited,rate_limited,rate_limited,sent,sent");
+    EXPECT_EQ(one("select count(*) from private.mail_outbox"), "5");
 
     su("update private.email_codes set next_resend_at = now() - interval '1 second'");
     const Reply own = fn("anon", "send-email-otp", body);

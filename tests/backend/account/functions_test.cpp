@@ -230,6 +230,8 @@ TEST_F(AccountWorld, ChangeUsernameRenamesOnceIn60Days)
 
 TEST_F(AccountWorld, ThrottlesAnswerTheWaitPerUsernameAndPerAddress)
 {
+    // The checks are counted by fixed ten minutes: all of them in one.
+    waitForWindow(600, 60);
     // 30 checks of one name in ten minutes, then the wait.
     Reply r;
     for (int i = 0; i < 31; ++i)
@@ -257,23 +259,35 @@ TEST_F(AccountWorld, ThrottlesAnswerTheWaitPerUsernameAndPerAddress)
 
 TEST_F(AccountWorld, EachFunctionBeforeSignInIsThrottledPerUsername)
 {
+    // Sign-in counts by fixed quarters of an hour: all of its calls in one.
+    waitForWindow(900, 45);
     const struct
     {
         const char *function, *body;
         int limit, status;
+        // Past its count a reset request answers every name as a sent code, mailing nothing for
+        // an unknown one: the answer no longer tells whether the name exists.
+        bool answersAsSent;
     } cases[] = {
-        {"login", R"({"username":"nobody","pin":"123456"})", 20, 404},
+        {"login", R"({"username":"nobody","pin":"123456"})", 20, 404, false},
         {"register",
-         R"({"username":"cust","pin":"123456","role":"customer","name":"C","terms_accepted":true})", 5, 409},
-        {"send-email-otp", R"({"mode":"reset","username":"nobody"})", 10, 404},
+         R"({"username":"cust","pin":"123456","role":"customer","name":"C","terms_accepted":true})", 5, 409,
+         false},
+        {"send-email-otp", R"({"mode":"reset","username":"nobody"})", 10, 404, true},
         {"verify-email-otp", R"({"mode":"reset","username":"nobody","code":"123456","check_only":true})", 30,
-         404},
+         404, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.function);
         for (int i = 0; i < c.limit; ++i)
             ASSERT_EQ(fn("anon", QLatin1String(c.function), QLatin1String(c.body)).status, c.status) << i;
         const Reply r = fn("anon", QLatin1String(c.function), QLatin1String(c.body));
+        if (c.answersAsSent) {
+            EXPECT_EQ(r.status, 200) << r.body.constData();
+            EXPECT_EQ(r.json().object(), (QJsonObject{{"next_retry_in", 60}})) << r.body.constData();
+            EXPECT_EQ(one("select count(*) from private.mail_outbox"), "0");
+            continue;
+        }
         EXPECT_EQ(r.status, 429) << r.body.constData();
         EXPECT_EQ(errorOf(r), "rate_limited");
         EXPECT_GT(r.json().object().value(QLatin1String("retry_in")).toInt(), 0);

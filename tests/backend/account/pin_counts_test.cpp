@@ -2,7 +2,7 @@
 // share the account's count, and a staff sign-in never sets it back. Sign-ins count per account and
 // client address: a stranger's guesses from elsewhere lock only the stranger's address, never the
 // owner's sign-in nor its open session. Every wrong PIN counts toward the account's daily ceiling,
-// past which only the addresses the account knows are still tried.
+// past which only the addresses the account knows are tried with the PIN alone.
 #include "account_world.h"
 
 using namespace accounttest;
@@ -153,8 +153,9 @@ TEST_F(PinCounts, AStrangersWrongPinsFromElsewhereLeaveTheOwnerIn)
 }
 
 // Guessing across many addresses stops at the day's ceiling of 20 wrong PINs: past it an address
-// the account does not know is refused untested until the day ends, while the owner's known
-// address and its session go on, and a lock reached there lasts the rest of the day.
+// the account does not know must bring the code mailed to the account's address and its PIN is not
+// tried without it, while the owner's known address and its session go on; a lock reached there
+// lasts 15 minutes, and then that address too asks for the mailed code for the rest of the day.
 TEST_F(PinCounts, GuessesFromManyAddressesStopAtTheDaysCeiling)
 {
     // The name's own count of sign-ins (20 in 15 minutes, which the right PIN passes anyway) is
@@ -174,12 +175,12 @@ TEST_F(PinCounts, GuessesFromManyAddressesStopAtTheDaysCeiling)
     quarterLater();
 
     const QString before = sessions();
-    const Reply refused =
+    const Reply asked =
         fnAt(QStringLiteral("127.0.0.50"), "anon", "login", shopLogin(QLatin1String(kShopPin)));
-    EXPECT_EQ(refused.status, 423) << refused.body.constData();
-    EXPECT_EQ(errorOf(refused), "account_locked");
-    EXPECT_EQ(refused.json().object().value(QLatin1String("locked_until")).toString(), dayEnd());
-    EXPECT_EQ(sessions(), before) << "not even the right PIN is tried there";
+    EXPECT_EQ(asked.status, 403) << asked.body.constData();
+    EXPECT_EQ(errorOf(asked), "email_code_required");
+    EXPECT_EQ(sessions(), before) << "not even the right PIN is tried there without the code";
+    EXPECT_EQ(one("select count(*) from private.pin_tries where address = '127.0.0.50'"), "0");
 
     const Reply owner = fn("anon", "login", shopLogin(QLatin1String(kShopPin)));
     ASSERT_EQ(owner.status, 200) << owner.body.constData();
@@ -191,9 +192,14 @@ TEST_F(PinCounts, GuessesFromManyAddressesStopAtTheDaysCeiling)
     EXPECT_EQ(fifth.status, 423) << fifth.body.constData();
     const QDateTime until = isoTime(fifth.json().object().value(QLatin1String("locked_until")).toString());
     ASSERT_TRUE(until.isValid()) << fifth.body.constData();
-    EXPECT_GE(until, isoTime(dayEnd())) << "the rest of the day, not 15 minutes";
+    EXPECT_LE(until, QDateTime::currentDateTimeUtc().addSecs(15 * 60 + 60)) << "15 minutes, not the day";
     EXPECT_EQ(rpc("shop", "verify_pin", R"({"p_pin":"123456"})").body.trimmed(), "true")
         << "the open session still unlocks";
+
+    su("update private.pin_tries set locked_until = now() - interval '1 second' where user_id = '{SHOP}'");
+    const Reply after = fn("anon", "login", shopLogin(QLatin1String(kShopPin)));
+    EXPECT_EQ(after.status, 403) << after.body.constData();
+    EXPECT_EQ(errorOf(after), "email_code_required") << "five wrong PINs from there today";
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// PIN recovery by e-mail belongs to whoever asks from its own address: a reset code is the
-// account's and the asking address's, so a stranger naming the username from elsewhere neither
-// kills, replaces nor out-counts the owner's code. Guessing across addresses is held by the
-// account's daily ceiling of wrong codes, past which only addresses with few wrong codes are tested.
+// PIN recovery by e-mail belongs to whoever asks: a reset code is the account's and the asking
+// address's, or the asking client's when it binds the code to a request id of its own, so a
+// stranger naming the username, from elsewhere or from the owner's own address, neither kills,
+// replaces nor out-counts the owner's code, and the address's counts never refuse the right code.
+// Guessing across addresses is held by the account's daily ceiling of wrong codes, past which each
+// code is tested once.
 #include "account_world.h"
 
 using namespace accounttest;
@@ -10,30 +12,37 @@ namespace {
 
 const QString kOwnerAt = QStringLiteral("127.0.0.2");
 const QString kStrangerAt = QStringLiteral("127.0.0.66");
+// The request ids the owner's and a stranger's clients bind their codes to.
+const QString kOwnRequest = QStringLiteral("owner-request-0123456789abcdef0123456789");
+const QString kOtherRequest = QStringLiteral("stranger-request-0123456789abcdef01234567");
 
 class ResetCodes : public AccountWorld
 {
 protected:
-    Reply ask(const QString &from)
+    // A reset body for shop_a with `more` keys, and the request id when one is given.
+    static QString body(const QString &more, const QString &request)
     {
-        return fnAt(from, "anon", "send-email-otp", R"({"mode":"reset","username":"shop_a"})");
+        return QStringLiteral(R"({"mode":"reset","username":"shop_a"%1%2})")
+            .arg(more, request.isEmpty() ? QString() : QStringLiteral(R"(,"request":"%1")").arg(request));
     }
-    Reply check(const QString &from, const QString &code)
+    Reply ask(const QString &from, const QString &request = {})
+    {
+        return fnAt(from, "anon", "send-email-otp", body({}, request));
+    }
+    Reply check(const QString &from, const QString &code, const QString &request = {})
     {
         return fnAt(from, "anon", "verify-email-otp",
-                    QStringLiteral(R"({"mode":"reset","username":"shop_a","code":"%1","check_only":true})")
-                        .arg(code));
+                    body(QStringLiteral(R"(,"code":"%1","check_only":true)").arg(code), request));
     }
-    Reply reset(const QString &from, const QString &code)
+    Reply reset(const QString &from, const QString &code, const QString &request = {})
     {
         return fnAt(from, "anon", "verify-email-otp",
-                    QStringLiteral(R"({"mode":"reset","username":"shop_a","code":"%1","new_pin":"777777"})")
-                        .arg(code));
+                    body(QStringLiteral(R"(,"code":"%1","new_pin":"777777")").arg(code), request));
     }
     // The owner's code, asked from its own address.
-    QString ownersCode()
+    QString ownersCode(const QString &from = kOwnerAt, const QString &request = {})
     {
-        const Reply sent = ask(kOwnerAt);
+        const Reply sent = ask(from, request);
         EXPECT_EQ(sent.status, 200) << sent.body.constData();
         const QString code = newestCode(QStringLiteral("shop_a"));
         EXPECT_EQ(code.size(), 6);
@@ -50,9 +59,9 @@ protected:
                 return candidate;
         }
     }
-    void expectSignsIn(const QString &code)
+    void expectSignsIn(const QString &code, const QString &from = kOwnerAt, const QString &request = {})
     {
-        const Reply r = reset(kOwnerAt, code);
+        const Reply r = reset(from, code, request);
         ASSERT_EQ(r.status, 200) << r.body.constData();
         EXPECT_EQ(claimsOf(accessTokenOf(r.json().object().value(QLatin1String("refresh_token")).toString()))
                       .value(QLatin1String("sub")),
@@ -128,10 +137,11 @@ TEST_F(ResetCodes, ChecksNamingTheOwnerFromElsewhereLeaveItsOwn)
     expectSignsIn(code);
 }
 
-// Past the account's 20 wrong codes of the day, from any addresses, an address that has sent three
-// wrong codes is refused untested until the day ends, while others are still tested: the owner,
-// asking from its own address, still gets in, a typo included.
-TEST_F(ResetCodes, PastTheDailyCeilingOnlyAddressesWithFewWrongCodesAreTested)
+// Past the account's 20 wrong codes of the day, from any addresses, a code is tested once: its
+// first wrong try ends it, so each further guess costs a code mailed to the owner. Nothing closes
+// an address: the owner, even behind one that guessed, gets in with its right code, and a typo
+// there costs it only a new code.
+TEST_F(ResetCodes, PastTheDailyCeilingACodeIsTestedOnce)
 {
     const auto strangerAt = [](int i) { return QStringLiteral("127.0.0.%1").arg(70 + i); };
     const auto guess = [&](const QString &from) {
@@ -148,22 +158,76 @@ TEST_F(ResetCodes, PastTheDailyCeilingOnlyAddressesWithFewWrongCodesAreTested)
         EXPECT_EQ(guess(strangerAt(i)), five) << i;
     EXPECT_EQ(one("select hits from private.rate_counters where bucket = 'reset_wrong:account'"), "20");
 
-    // Past the ceiling: the addresses that guessed are refused untested, a new one tries three.
-    EXPECT_EQ(guess(strangerAt(0)).count(QStringLiteral("rate_limited")), 5);
-    EXPECT_EQ(guess(strangerAt(4)), "wrong_code,wrong_code,wrong_code,rate_limited,rate_limited");
-    const Reply refused = check(strangerAt(4), QStringLiteral("000000"));
-    EXPECT_EQ(refused.status, 429);
-    const int retryIn = refused.json().object().value(QLatin1String("retry_in")).toInt();
-    const int dayLeft = one("select extract(epoch from to_timestamp(floor(extract(epoch from now()) / 86400) "
-                            "* 86400) + interval '1 day' - now())::int")
-                            .toInt();
-    EXPECT_GE(retryIn + 1, dayLeft) << "until the day ends";
-    EXPECT_LE(retryIn, dayLeft + 60);
-    EXPECT_EQ(one("select hits from private.rate_counters where bucket = 'reset_wrong:account'"), "23");
+    EXPECT_EQ(guess(strangerAt(0)),
+              "wrong_code,too_many_attempts,too_many_attempts,too_many_attempts,too_many_attempts");
+    const Reply last = check(strangerAt(0), QStringLiteral("000000"));
+    EXPECT_EQ(last.status, 403) << last.body.constData();
+    EXPECT_EQ(one("select hits from private.rate_counters where bucket = 'reset_wrong:account'"), "21");
 
-    const QString code = ownersCode();
-    EXPECT_EQ(errorOf(check(kOwnerAt, noneOf({code}))), "wrong_code") << "a typo is still tested";
-    expectSignsIn(code);
+    // The owner behind the address that guessed: a typo ends its code, the next code lets it in.
+    aMinuteLater();
+    const QString typo = ownersCode(strangerAt(0), kOwnRequest);
+    const Reply wrong = check(strangerAt(0), noneOf({typo}), kOwnRequest);
+    EXPECT_EQ(errorOf(wrong), "wrong_code") << wrong.body.constData();
+    EXPECT_EQ(wrong.json().object().value(QLatin1String("attempts_left")), 0);
+    EXPECT_EQ(errorOf(check(strangerAt(0), typo, kOwnRequest)), "too_many_attempts");
+    aMinuteLater();
+    const QString code = ownersCode(strangerAt(0), kOwnRequest);
+    EXPECT_EQ(check(strangerAt(0), code, kOwnRequest).status, 200);
+    expectSignsIn(code, strangerAt(0), kOwnRequest);
+}
+
+// Another client at the owner's address spends the hour's counts of code checks and of code
+// requests, naming names that do not exist: the owner's request is still mailed, and its right
+// code still passes and resets the PIN.
+TEST_F(ResetCodes, OthersBehindTheOwnersAddressLeaveItsRecoveryOpen)
+{
+    for (int i = 0; i < 100; ++i)
+        check(kOwnerAt, QStringLiteral("000000"));
+    for (int i = 0; i < 30; ++i)
+        fnAt(kOwnerAt, "anon", "send-email-otp",
+             QStringLiteral(R"({"mode":"reset","username":"ghost_%1"})").arg(i));
+    EXPECT_EQ(one("select string_agg(bucket || '=' || hits, ',' order by bucket) from private.rate_counters "
+                  "where bucket in ('reset_send:address', 'reset_verify:address')"),
+              "reset_send:address=30,reset_verify:address=100");
+
+    const Reply asked = ask(kOwnerAt, kOwnRequest);
+    ASSERT_EQ(asked.status, 200) << asked.body.constData();
+    EXPECT_EQ(
+        one("select count(*) from private.mail_outbox where to_address = $1", {QLatin1String(kShopEmail)}),
+        "1");
+    const QString code = newestCode(QStringLiteral("shop_a"));
+    const Reply checked = check(kOwnerAt, code, kOwnRequest);
+    EXPECT_EQ(checked.status, 200) << checked.body.constData();
+    // A wrong code past the counts tells nothing but still counts on the code.
+    EXPECT_EQ(errorOf(check(kOwnerAt, noneOf({code}), kOwnRequest)), "rate_limited");
+    EXPECT_EQ(one("select attempts from private.email_codes"), "1");
+    expectSignsIn(code, kOwnerAt, kOwnRequest);
+}
+
+// A code bound to the owner's request id is out of reach of a client sharing the owner's address:
+// its requests, with or without an id of its own, make other codes, and its wrong checks end only
+// those; a check naming another id finds no code.
+TEST_F(ResetCodes, AClientSharingTheOwnersAddressNeitherReplacesNorEndsItsCode)
+{
+    const QString code = ownersCode(kOwnerAt, kOwnRequest);
+    for (const QString &request : {QString(), kOtherRequest}) {
+        aMinuteLater();
+        ASSERT_EQ(ask(kOwnerAt, request).status, 200);
+        const QString wrong = noneOf({code, newestCode(QStringLiteral("shop_a"))});
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(errorOf(check(kOwnerAt, wrong, request)), "wrong_code") << i;
+        EXPECT_EQ(errorOf(check(kOwnerAt, wrong, request)), "too_many_attempts");
+    }
+    EXPECT_EQ(errorOf(check(kOwnerAt, code, QStringLiteral("another-id-0123456789abcdef0123456789"))),
+              "no_code");
+    EXPECT_EQ(errorOf(check(kOwnerAt, code)), "too_many_attempts") << "without an id: the address's own code";
+    EXPECT_EQ(one("select string_agg(status, ',') from private.mail_outbox where body like '%' || $1 || '%'",
+                  {code}),
+              "queued")
+        << "the owner's mail is not replaced";
+    EXPECT_EQ(check(kOwnerAt, code, kOwnRequest).status, 200);
+    expectSignsIn(code, kOwnerAt, kOwnRequest);
 }
 
 } // namespace

@@ -213,6 +213,7 @@ void AuthController::_clearPendingState()
 {
     pendingUsername.reset();
     pendingPin.reset();
+    _clearSignInState();
 }
 
 QCoro::Task<> AuthController::_registerDevice()
@@ -261,6 +262,7 @@ QCoro::Task<> AuthController::checkUsername(QString username, bool create)
     _setLoading(true);
     clearError();
     pendingUsername = username;
+    _clearSignInState();
     std::exception_ptr failure;
     try {
         QSettings().setValue(lastUsernamePreference, username);
@@ -292,7 +294,7 @@ QCoro::Task<> AuthController::checkUsername(QString username, bool create)
     _setLoading(false);
 }
 
-QCoro::Task<> AuthController::login(QString pin)
+QCoro::Task<> AuthController::login(QString pin, std::optional<QString> mailedCode)
 {
     if (!pendingUsername)
         co_return;
@@ -300,11 +302,16 @@ QCoro::Task<> AuthController::login(QString pin)
     const QString username = *pendingUsername;
     _setLoading(true);
     clearError();
+    signInFailure.reset();
     std::exception_ptr failure;
     try {
-        const AuthService::SignIn signIn = co_await authService().login(username, pin);
+        std::optional<AuthService::MailedCode> mailed;
+        if (mailedCode)
+            mailed = AuthService::MailedCode{*mailedCode, _codeRequest(username)};
+        const AuthService::SignIn signIn = co_await authService().login(username, pin, mailed);
         if (!self)
             co_return;
+        _clearSignInState();
         co_await _enterSession(signIn.user, username, signIn.isStaff, true);
         if (!self)
             co_return;
@@ -319,11 +326,24 @@ QCoro::Task<> AuthController::login(QString pin)
     }
     if (!self)
         co_return;
-    if (failure) {
-        _captureLockout(failure);
-        _setError(Failure::of(failure));
-    }
+    if (failure)
+        _signInFailed(failure, username);
     _setLoading(false);
+}
+
+void AuthController::_signInFailed(const std::exception_ptr &failure, const QString &username)
+{
+    signInFailure = Failure::of(failure);
+    if (signInFailure->is(Refusal::EmailCodeRequired))
+        m_mailedCodeUsername = username;
+    _captureLockout(failure);
+    _setError(*signInFailure);
+}
+
+void AuthController::_clearSignInState()
+{
+    signInFailure.reset();
+    m_mailedCodeUsername.clear();
 }
 
 QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QString> phone,
@@ -426,88 +446,6 @@ QCoro::Task<> AuthController::finishOnboarding()
     co_await refreshUser();
     if (self)
         _navigateByRole(currentUser());
-}
-
-QCoro::Task<std::optional<Failure>> AuthController::sendResetCode()
-{
-    if (!pendingUsername)
-        co_return Failure();
-    const kit::Guard self(this);
-    _setLoading(true);
-    clearError();
-    std::optional<Failure> result;
-    bool refused = false;
-    try {
-        const int seconds = co_await authService().sendResetCode(*pendingUsername);
-        if (self)
-            resendSeconds = seconds;
-    } catch (const EdgeFunctionException &e) {
-        // The server function's answers go back unshown: the recovery screen reacts to them itself.
-        result = Failure::of(e);
-        refused = true;
-    } catch (...) {
-        result = currentFailure();
-    }
-    if (!self)
-        co_return std::nullopt;
-    if (result && !refused)
-        _setError(*result);
-    _setLoading(false);
-    co_return result;
-}
-
-QCoro::Task<std::optional<Failure>> AuthController::checkResetCode(QString code)
-{
-    if (!pendingUsername)
-        co_return Failure();
-    try {
-        co_await authService().checkResetCode(*pendingUsername, code);
-        co_return std::nullopt;
-    } catch (...) {
-        co_return currentFailure();
-    }
-}
-
-QCoro::Task<> AuthController::resetPin(QString code, QString newPin)
-{
-    if (!pendingUsername)
-        co_return;
-    const kit::Guard self(this);
-    const QString username = *pendingUsername;
-    _setLoading(true);
-    clearError();
-    std::exception_ptr failure;
-    try {
-        const UserModel user = co_await authService().resetPin(username, code, newPin);
-        if (!self)
-            co_return;
-        co_await _enterSession(user, username, false, true);
-        if (!self)
-            co_return;
-        pendingPin.reset();
-        _navigateByRole(user);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        _setError(Failure::of(failure));
-    _setLoading(false);
-}
-
-QCoro::Task<bool> AuthController::hasOpenSupportRequest()
-{
-    if (!pendingUsername)
-        co_return false;
-    co_return co_await authService().hasOpenSupportRequest(*pendingUsername);
-}
-
-QCoro::Task<bool> AuthController::requestSupport()
-{
-    if (!pendingUsername)
-        co_return false;
-    co_return co_await authService().createSupportRequest(*pendingUsername);
 }
 
 QCoro::Task<> AuthController::refreshUser()

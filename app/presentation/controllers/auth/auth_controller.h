@@ -76,13 +76,19 @@ public:
     bool loggingOut = false;
     // Seconds before another e-mail code may be asked for, as the server last answered.
     int resendSeconds = 60;
+    // Why the last sign-in or unlock failed (none while one runs and after one succeeded): its
+    // screen reads it to know what to empty, the PIN or the mailed code it brought, and whether the
+    // account asks for the code mailed to its address (EmailCodeRequired), which sendSignInCode()
+    // then mails to that account.
+    std::optional<Failure> signInFailure;
 
     void onInit() override;
     void onClose() override;
 
     // Sign-in, registration and session.
     QCoro::Task<> checkUsername(QString username, bool create);
-    QCoro::Task<> login(QString pin);
+    // `mailedCode`: the code mailed to the account's address, once a sign-in asked for it.
+    QCoro::Task<> login(QString pin, std::optional<QString> mailedCode = std::nullopt);
     // `photo` a picked image file.
     QCoro::Task<> registerAccount(QString name, std::optional<QString> phone, std::optional<QString> photo,
                                   UserRole role, std::optional<QString> shopName,
@@ -96,6 +102,10 @@ public:
     // None on success, else the failure (an Unknown one without a username typed); the server
     // function's refusals are left to the recovery screen, any other failure is shown here too.
     QCoro::Task<std::optional<Failure>> sendResetCode();
+    // Mails the code a sign-in or an unlock asked for to the address of the account it named (the
+    // PIN reset's code, bound to this app). None on success (resendSeconds holds the wait), else
+    // the failure; shows nothing, and an Unknown failure when no sign-in asked.
+    QCoro::Task<std::optional<Failure>> sendSignInCode();
     // None for a valid code, else the failure (WrongCode with the attempts left where told).
     QCoro::Task<std::optional<Failure>> checkResetCode(QString code);
     QCoro::Task<> resetPin(QString code, QString newPin);
@@ -107,7 +117,7 @@ public:
 
     // Signed-in account operations, lock, staff mode and logout.
     QCoro::Task<> logout();
-    QCoro::Task<bool> unlockWithPin(QString pin);
+    QCoro::Task<bool> unlockWithPin(QString pin, std::optional<QString> mailedCode = std::nullopt);
     QCoro::Task<> unlockBiometric();
     QCoro::Task<> refreshBanState();
     QCoro::Task<> setLanguage(QString language);
@@ -146,6 +156,18 @@ private:
 
     // Ends the session: its controllers and what they keep.
     void _endSession();
+
+    // The id the codes mailed for `username` are bound to: 128 random bits made once per username,
+    // so that no other client, at this address or elsewhere, reaches or replaces them.
+    QString _codeRequest(const QString &username);
+    // The account being signed in, when its sign-in asked for the mailed code.
+    QString m_mailedCodeUsername;
+    QString m_codeRequestUsername;
+    QString m_codeRequest;
+    // What a failed sign-in or unlock of `username` leaves: its failure, the lock-out time, the
+    // request for the mailed code, the message.
+    void _signInFailed(const std::exception_ptr &failure, const QString &username);
+    void _clearSignInState();
 
     QCoro::Task<> _restoreSession();
     void _setLoading(bool value);

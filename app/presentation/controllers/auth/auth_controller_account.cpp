@@ -53,9 +53,10 @@ QCoro::Task<> AuthController::logout()
         loggingOut = false;
 }
 
-QCoro::Task<bool> AuthController::unlockWithPin(QString pin)
+QCoro::Task<bool> AuthController::unlockWithPin(QString pin, std::optional<QString> mailedCode)
 {
     const kit::Guard self(this);
+    signInFailure.reset();
     const std::optional<QString> username = co_await LockService::instance().savedUsername();
     if (!self || !username)
         co_return false;
@@ -64,9 +65,14 @@ QCoro::Task<bool> AuthController::unlockWithPin(QString pin)
     bool unlocked = false;
     std::exception_ptr failure;
     try {
-        const AuthService::SignIn signIn = co_await authService().login(*username, pin);
+        // The unlock is a sign-in: past the account's ceiling it brings the mailed code as well.
+        std::optional<AuthService::MailedCode> mailed;
+        if (mailedCode)
+            mailed = AuthService::MailedCode{*mailedCode, _codeRequest(*username)};
+        const AuthService::SignIn signIn = co_await authService().login(*username, pin, mailed);
         if (!self)
             co_return false;
+        _clearSignInState();
         co_await _enterSession(signIn.user, *username, signIn.isStaff, true);
         if (!self)
             co_return false;
@@ -77,10 +83,8 @@ QCoro::Task<bool> AuthController::unlockWithPin(QString pin)
     }
     if (!self)
         co_return unlocked;
-    if (failure) {
-        _captureLockout(failure);
-        _setError(Failure::of(failure));
-    }
+    if (failure)
+        _signInFailed(failure, *username);
     _setLoading(false);
     co_return unlocked;
 }

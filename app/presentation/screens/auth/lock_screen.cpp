@@ -7,6 +7,7 @@
 #include "presentation/controllers/auth/lock_service.h"
 #include "presentation/screens/auth/auth_screen_parts.h"
 #include "presentation/screens/auth/lock_guard.h"
+#include "presentation/screens/auth/mailed_code_step.h"
 #include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/logo_header.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -83,9 +84,11 @@ LockScreen::LockScreen(QWidget *parent)
     m_pin->setObjectName(QStringLiteral("lockPin"));
     m_pin->setMaximumWidth(kPinCell.width() * PinCodeField::length +
                            style.spacing * (PinCodeField::length - 1));
-    connect(m_pin, &PinCodeField::completed, this,
-            [this](const QString &pin) { kit::spawn(unlockWithPin(pin), "unlock"); });
+    connect(m_pin, &PinCodeField::completed, this, &LockScreen::submit);
     column->addWidget(centred(m_pin));
+    m_codeStep = new MailedCodeStep;
+    connect(m_codeStep, &MailedCodeStep::completed, this, &LockScreen::submit);
+    column->addWidget(m_codeStep);
 
     m_usePin = new QPushButton;
     m_usePin->setObjectName(QStringLiteral("lockUsePin"));
@@ -149,18 +152,60 @@ QCoro::Task<> LockScreen::verify()
         showPin();
 }
 
-QCoro::Task<> LockScreen::unlockWithPin(QString pin)
+void LockScreen::submit()
+{
+    const QString pin = m_pin->text();
+    if (pin.size() != PinCodeField::length) {
+        m_pin->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    std::optional<QString> code;
+    if (m_codeStep->isActive()) {
+        if (m_codeStep->code().size() != PinCodeField::length) {
+            m_codeStep->focusCode();
+            return;
+        }
+        code = m_codeStep->code();
+    }
+    if (m_auth && m_auth->isLoading())
+        return;
+    kit::spawn(unlockWithPin(pin, code), "unlock");
+}
+
+QCoro::Task<> LockScreen::unlockWithPin(QString pin, std::optional<QString> code)
 {
     if (!m_auth || pin.size() != PinCodeField::length)
         co_return;
     const kit::Guard self(this);
+    QPointer<AuthController> auth = m_auth;
     bool unlocked = false;
     {
         std::shared_ptr<void> own = m_guard->ownAction();
-        unlocked = co_await m_auth->unlockWithPin(std::move(pin));
+        unlocked = co_await auth->unlockWithPin(std::move(pin), std::move(code));
     }
-    if (self && !unlocked)
-        m_pin->clear();
+    if (!self || unlocked)
+        co_return;
+    const std::optional<Failure> failure = auth ? auth->signInFailure : std::nullopt;
+    // The PIN stays for the code the account asks for, and when only the code was refused.
+    if (failure && failure->is(Refusal::EmailCodeRequired)) {
+        const std::optional<QString> username = co_await LockService::instance().savedUsername();
+        if (!self)
+            co_return;
+        if (username) {
+            m_codeStep->begin(*username);
+            refresh();
+            co_return;
+        }
+    }
+    if (failure && m_codeStep->isActive() && MailedCodeStep::refusesTheCode(*failure)) {
+        m_codeStep->clearCode();
+        co_return;
+    }
+    if (failure && m_codeStep->isActive() && failure->is(Refusal::RateLimited))
+        m_codeStep->clearCode();
+    m_pin->clear();
+    if (m_codeStep->isActive())
+        m_pin->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> LockScreen::otherAccount()
@@ -186,6 +231,7 @@ void LockScreen::refresh()
     m_biometric->parentWidget()->setVisible(!m_loading && m_canUseBiometrics);
     m_pinGap->setVisible(!m_loading && m_showPin);
     m_pin->parentWidget()->setVisible(!m_loading && m_showPin);
+    m_codeStep->setVisible(!m_loading && m_showPin && m_codeStep->isActive());
     m_usePin->parentWidget()->setVisible(!m_loading && !m_showPin);
     m_otherAccount->parentWidget()->setVisible(!m_loading);
 }

@@ -6,6 +6,7 @@
 #include "l10n/texts_auth.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/auth/auth_screen_parts.h"
+#include "presentation/screens/auth/mailed_code_step.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
@@ -60,12 +61,16 @@ LoginPinScreen::LoginPinScreen(QWidget *parent)
 
     m_pin = new PinCodeField(PinCodeStyle::filled(QSize(48, 56)), true, this);
     m_pin->setObjectName(QStringLiteral("loginPin"));
-    connect(m_pin, &PinCodeField::completed, this, [this] { submit(); });
+    connect(m_pin, &PinCodeField::completed, this, [this] { submit(false); });
     column->addWidget(m_pin);
-    column->addSpacing(28);
+    column->addSpacing(20);
+    m_codeStep = new MailedCodeStep(this);
+    connect(m_codeStep, &MailedCodeStep::completed, this, [this] { submit(false); });
+    column->addWidget(m_codeStep);
+    column->addSpacing(8);
 
     m_signIn = new AppButton(
-        QString(), [this] { submit(); }, this);
+        QString(), [this] { submit(true); }, this);
     m_signIn->setObjectName(QStringLiteral("loginPinSignIn"));
     column->addWidget(m_signIn);
     column->addSpacing(8);
@@ -100,7 +105,7 @@ void LoginPinScreen::showEvent(QShowEvent *event)
     m_pin->setFocus(Qt::OtherFocusReason);
 }
 
-void LoginPinScreen::submit()
+void LoginPinScreen::submit(bool pressed)
 {
     const QString pin = m_pin->text().trimmed();
     if (pin.size() != PinCodeField::length) {
@@ -108,20 +113,42 @@ void LoginPinScreen::submit()
         m_pin->setFocus(Qt::OtherFocusReason);
         return;
     }
+    std::optional<QString> code;
+    if (m_codeStep->isActive()) {
+        if (m_codeStep->code().size() != PinCodeField::length) {
+            if (pressed)
+                AppSnackbar::error(Texts::enterCode(AppLocalizations::of(this)));
+            m_codeStep->focusCode();
+            return;
+        }
+        code = m_codeStep->code();
+    }
     if (!m_auth || m_auth->isLoading())
         return;
-    kit::spawn(signIn(pin), "sign-in");
+    kit::spawn(signIn(pin, code), "sign-in");
 }
 
-QCoro::Task<> LoginPinScreen::signIn(QString pin)
+QCoro::Task<> LoginPinScreen::signIn(QString pin, std::optional<QString> code)
 {
     const kit::Guard self(this);
     QPointer<AuthController> auth = m_auth;
-    co_await auth->login(pin);
+    co_await auth->login(pin, code);
     // Signed in, the screen is gone or left behind; refused (the controller's bar says why), the
-    // next try starts from empty cells.
-    if (!self || !auth || auth->errorText().isEmpty())
+    // next try starts from empty cells: the code's when the code was refused, else the PIN's.
+    if (!self || !auth || !auth->signInFailure)
         co_return;
+    const Failure failure = *auth->signInFailure;
+    if (failure.is(Refusal::EmailCodeRequired) && auth->pendingUsername) {
+        m_codeStep->begin(*auth->pendingUsername);
+        co_return;
+    }
+    if (m_codeStep->isActive() && MailedCodeStep::refusesTheCode(failure)) {
+        m_codeStep->clearCode();
+        co_return;
+    }
+    // Past the sign-in limits every refusal is the same: neither may be kept.
+    if (m_codeStep->isActive() && failure.is(Refusal::RateLimited))
+        m_codeStep->clearCode();
     m_pin->clear();
     m_pin->setFocus(Qt::OtherFocusReason);
 }

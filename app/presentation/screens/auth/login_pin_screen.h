@@ -2,17 +2,23 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class AppButton;
 class AuthController;
+class MailedCodeStep;
 class PinCodeField;
 class QLabel;
 class QPushButton;
 
 // Signs the pending username in with its six-digit PIN: the sixth digit sends it, as does the
 // button. The PIN has the focus when the screen shows; the button with fewer than six digits says
-// so; a refusal is the controller's message bar and empties the cells for the next try.
+// so; a refusal is the controller's message bar and empties the cells for the next try. When the
+// account asks for the code mailed to its address as well, that step opens under the PIN, which is
+// kept: the code's sixth digit sends both, and a refused code empties only the code.
 class LoginPinScreen : public QWidget
 {
     Q_OBJECT
@@ -23,19 +29,22 @@ public:
     PinCodeField *pinField() const { return m_pin; }
     AppButton *signInButton() const { return m_signIn; }
     QPushButton *forgotButton() const { return m_forgot; }
+    MailedCodeStep *codeStep() const { return m_codeStep; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void submit();
-    QCoro::Task<> signIn(QString pin);
+    // `pressed`: by the button, which says what is missing; a field's sixth digit only moves on.
+    void submit(bool pressed);
+    QCoro::Task<> signIn(QString pin, std::optional<QString> code);
     void retranslate();
 
     QPointer<AuthController> m_auth;
     QLabel *m_title;
     QLabel *m_username;
     PinCodeField *m_pin;
+    MailedCodeStep *m_codeStep;
     AppButton *m_signIn;
     QPushButton *m_forgot;
 };
