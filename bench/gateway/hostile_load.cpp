@@ -28,22 +28,30 @@ qint64 residentKb(const char *field)
     return -1;
 }
 
+// The size of the large anonymous bodies.
+constexpr qint64 kLargeBody = 6 * 1024 * 1024;
+
 // Answers of the hostile clients, by status.
 using Statuses = QMap<int, int>;
 
 // A hostile client on a keep-alive socket of its own from a loopback address: sends its request,
-// and again as soon as the answer is whole (a closed socket is opened again). A body is sent in
-// chunks as the socket drains, so the client itself holds little of it.
+// and, unless it sends once, again as soon as the answer is whole (a closed socket is opened
+// again). A body (`{"payload":"..."}` of the size given) is sent in chunks as the socket drains,
+// so the client itself holds little of it; `written` runs once the first body is all sent (or
+// answered before that).
 class Repeater : public QObject
 {
 public:
-    Repeater(QString from, QByteArray head, qint64 bodyBytes, Statuses *statuses)
-        : m_from(std::move(from)), m_head(std::move(head)), m_bodyBytes(bodyBytes), m_statuses(statuses)
+    Repeater(QString from, QByteArray head, qint64 bodyBytes, Statuses *statuses, bool once = false,
+             std::function<void()> written = {})
+        : m_from(std::move(from)), m_head(std::move(head)), m_bodyBytes(bodyBytes), m_statuses(statuses),
+          m_once(once), m_written(std::move(written))
     {
         connect(&m_socket, &QTcpSocket::readyRead, this, [this] { onRead(); });
         connect(&m_socket, &QTcpSocket::bytesWritten, this, [this] { feed(); });
         connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
-            QTimer::singleShot(10, this, [this] { open(); });
+            if (!m_once)
+                QTimer::singleShot(10, this, [this] { open(); });
         });
         open();
     }
@@ -72,12 +80,27 @@ private:
     }
     void feed()
     {
+        static const QByteArray prefix = R"({"payload":")", suffix = R"("})";
         static const QByteArray chunk(64 * 1024, ' ');
         while (m_bodySent < m_bodyBytes && m_socket.bytesToWrite() < chunk.size()) {
-            const qint64 n = std::min<qint64>(chunk.size(), m_bodyBytes - m_bodySent);
+            if (m_bodySent == 0) {
+                m_socket.write(prefix);
+                m_bodySent = prefix.size();
+                continue;
+            }
+            const qint64 spaces = m_bodyBytes - suffix.size() - m_bodySent;
+            if (spaces <= 0) {
+                m_socket.write(suffix);
+                m_bodySent = m_bodyBytes;
+                break;
+            }
+            const qint64 n = std::min<qint64>(chunk.size(), spaces);
             m_socket.write(chunk.constData(), n);
             m_bodySent += n;
         }
+        // From the event loop, and not once this client is gone.
+        if (m_written && m_bodySent >= m_bodyBytes && m_socket.bytesToWrite() == 0)
+            QTimer::singleShot(0, this, std::exchange(m_written, {}));
     }
     void onRead()
     {
@@ -94,9 +117,12 @@ private:
                 return;
             ++(*m_statuses)[head.mid(9, 3).toInt()];
             m_buffer.remove(0, end + 4 + length);
-            if (head.contains("connection: close")) {
+            if (m_once || head.contains("connection: close")) {
+                // Refused before its body was all sent: the next may go all the same.
+                if (m_written)
+                    QTimer::singleShot(0, this, std::exchange(m_written, {}));
                 m_bodySent = m_bodyBytes;
-                m_socket.abort(); // opened again once closed
+                m_socket.abort(); // opened again once closed, unless it sends once
                 return;
             }
             send();
@@ -108,6 +134,8 @@ private:
     QByteArray m_head, m_buffer;
     qint64 m_bodyBytes = 0, m_bodySent = 0;
     Statuses *m_statuses;
+    bool m_once = false;
+    std::function<void()> m_written;
 };
 
 QByteArray requestHead(const QByteArray &method, const QByteArray &target, const QString &token = {},
@@ -294,16 +322,21 @@ void measureHostileLoads(const testsupport::TestUser &customer, double seconds)
                            -1, s));
                },
                requestHead("GET", "/auth/v1/user", customer.accessToken), seconds));
-    constexpr qint64 kBody = 6 * 1024 * 1024;
+    // Each body is sent once the one before it is all written, so no two arrive at once.
+    std::function<void()> next;
     const Probed bodies = probeUnder(
         [&](std::vector<std::unique_ptr<Repeater>> &h, Statuses *s) {
             twoAccounts(h, s);
-            for (int i = 0; i < 100; ++i)
-                h.push_back(std::make_unique<Repeater>(
-                    QStringLiteral("127.0.0.74"), requestHead("POST", "/rest/v1/rpc/bench_take", {}, kBody), kBody, s));
+            next = [&h, s, &next, sent = 0]() mutable {
+                if (++sent <= 100)
+                    h.push_back(std::make_unique<Repeater>(QStringLiteral("127.0.0.74"),
+                                                           requestHead("POST", "/rest/v1/rpc/bench_take", {}, kLargeBody),
+                                                           kLargeBody, s, true, [&next] { next(); }));
+            };
+            next();
         },
         read, seconds);
-    report("10: one address, 100 anonymous 6 MB POSTs, REST busy (as 8)", bodies);
+    report("10: one address, 100 anonymous 6 MB POSTs in turn, REST busy (as 8)", bodies);
     std::printf("      resident memory %.0f MB before, peak %.0f MB (+%.0f MB, the clients' buffers included); "
                 "bodies held at most %.1f MB\n",
                 bodies.baseKb / 1024.0, bodies.peakKb / 1024.0, (bodies.peakKb - bodies.baseKb) / 1024.0,
