@@ -103,6 +103,12 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
         setting(ini, "functions/dir", "KORVANI_FUNCTIONS_DIR", QStringLiteral("deploy/functions")));
     c.edgeTimeout = std::chrono::milliseconds(std::max(
         1000, setting(ini, "functions/timeout_ms", "KORVANI_FUNCTIONS_TIMEOUT_MS", QStringLiteral("60000")).toInt()));
+    c.edgeWorkers = std::clamp(
+        setting(ini, "functions/workers", "KORVANI_FUNCTIONS_WORKERS", QStringLiteral("8")).toInt(), 1, 64);
+    c.edgeWorkersPerCaller = std::clamp(setting(ini, "functions/workers_per_caller",
+                                                "KORVANI_FUNCTIONS_WORKERS_PER_CALLER", QStringLiteral("2"))
+                                            .toInt(),
+                                        1, c.edgeWorkers);
     c.conninfo = withPassword(setting(ini, "database/conninfo", "KORVANI_DATABASE_URL"),
                               setting(ini, "database/password", "KORVANI_DATABASE_PASSWORD"));
     c.restConnections = std::clamp(
@@ -127,6 +133,10 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
     c.restWaitingPerUser = std::max(
         0, setting(ini, "database/rest_waiting_per_user", "KORVANI_REST_WAITING_PER_USER", QStringLiteral("100"))
                .toInt());
+    // Each pool keeps at most all but one of its connections.
+    c.connectionsKeptForUsers = std::max(0, setting(ini, "database/connections_kept_for_users",
+                                                    "KORVANI_CONNECTIONS_KEPT_FOR_USERS", QStringLiteral("1"))
+                                                .toInt());
     c.statementTimeout = std::chrono::milliseconds(std::max(
         1, setting(ini, "database/statement_timeout_ms", "KORVANI_STATEMENT_TIMEOUT_MS", QStringLiteral("30000"))
                .toInt()));

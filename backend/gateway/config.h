@@ -78,18 +78,25 @@ struct GatewayConfig
     // runs only on the others.
     int restReservedForShort = 1;
     int heavyEmbeds = 4;
-    // One signed-in user's REST requests run on at most this many of those connections at once;
-    // this many more wait their turn (past them: 429), so one account's slow calls leave the
-    // other connections to everyone else.
+    // One caller's REST requests run on at most this many of those connections at once; this
+    // many more wait their turn (past them: 429), so one caller's slow calls leave the other
+    // connections to everyone else. A caller is a signed-in user, or everyone not signed in
+    // behind one address (an IPv6 address by its /64).
     int restConnectionsPerUser = 2;
     int restWaitingPerUser = 100;
     // Auth, server functions and storage run on their own connections and threads, never on the
     // thread that accepts connections.
     int platformConnections = 2;
-    // Of those, one signed-in user's functions and storage requests hold at most this many at once
+    // Of those, one caller's auth, functions and storage requests hold at most this many at once
     // (the others wait their turn, in the same bound as REST's).
     int platformConnectionsPerUser = 1;
-    // Every statement the gateway runs ends within this.
+    // Of each pool (REST, platform, the functions' runtime), the last this many connections go
+    // only to a signed-in user's first request at a time: however many callers are busy, and
+    // however many accounts each hold a part, a user with nothing running is served at once.
+    int connectionsKeptForUsers = 1;
+    // Every statement the gateway runs ends within this, unless the API role a request runs as
+    // has a statement_timeout of its own (as a hosted project's anon and authenticated have):
+    // PostgREST sets that one in each of the role's transactions, and so does the gateway.
     std::chrono::milliseconds statementTimeout{30000};
     // Server functions run here (the SQL function as the service role), or, in the edge-function
     // mode, are handed to the platform's runtime serving functionsDir (deploy/functions), as on a
@@ -99,7 +106,10 @@ struct GatewayConfig
     QString functionsDir;
     std::chrono::milliseconds edgeStartTimeout{30000};
     std::chrono::milliseconds edgeTimeout{60000};
+    // Requests waiting on the runtime at once, and of those one caller's (the others wait their
+    // turn, in the same bound as REST's).
     int edgeWorkers = 8;
+    int edgeWorkersPerCaller = 2;
     // The server's secret the functions derive each account's auth-service password from.
     QByteArray sessionSecret;
     // The SMTP server the outbox goes to; none configured: mails stay queued.

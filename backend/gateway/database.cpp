@@ -10,7 +10,7 @@
 namespace backend {
 
 PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson,
-                           std::chrono::milliseconds statementTimeout)
+                           const QByteArray &statementTimeout)
 {
     if (!isApiRole(caller.role))
         throw PgError(QStringLiteral("42501"), QStringLiteral("role not allowed"));
@@ -20,8 +20,7 @@ PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson,
                        "set_config('request.headers', $4, true)",
                        {caller.role, QJsonDocument(caller.claims).toJson(QJsonDocument::Compact),
                         caller.claims.value(QStringLiteral("sub")).toString(),
-                        headersJson.isEmpty() ? QByteArray("{}") : headersJson,
-                        QByteArray::number(qint64(statementTimeout.count())) + "ms"},
+                        headersJson.isEmpty() ? QByteArray("{}") : headersJson, statementTimeout},
                        true};
 }
 
@@ -114,7 +113,32 @@ void Database::reset()
     m_conn.close();
     m_catalog.reset();
     m_types.clear();
+    m_roleTimeouts.clear();
+    m_roleTimeoutsRead = false;
     ++m_generation;
+}
+
+QByteArray Database::roleStatementTimeout(const QString &role)
+{
+    if (!m_roleTimeoutsRead) {
+        m_conn.rollbackQuietly();
+        const PgResult r = m_conn.execPrepared(
+            "SELECT DISTINCT ON (r.rolname) r.rolname, substr(c, length('statement_timeout=') + 1) "
+            "FROM pg_catalog.pg_db_role_setting s "
+            "JOIN pg_catalog.pg_roles r ON r.oid = s.setrole "
+            "CROSS JOIN LATERAL unnest(s.setconfig) AS c "
+            "WHERE s.setdatabase IN (0, (SELECT d.oid FROM pg_catalog.pg_database d "
+            "                            WHERE d.datname = pg_catalog.current_database())) "
+            "AND r.rolname IN ('anon', 'authenticated', 'service_role') "
+            "AND c LIKE 'statement\\_timeout=%' "
+            "ORDER BY r.rolname, s.setdatabase DESC");
+        QHash<QString, QByteArray> timeouts;
+        for (int i = 0; i < r.rows(); ++i)
+            timeouts.insert(r.text(i, 0), r.value(i, 1));
+        m_roleTimeouts = std::move(timeouts);
+        m_roleTimeoutsRead = true;
+    }
+    return m_roleTimeouts.value(role);
 }
 
 QByteArray Database::typeName(const QString &text)
@@ -152,7 +176,10 @@ QByteArray Database::typeName(const QString &text)
 QList<PgResult> Database::runAs(const Caller &caller, QList<PgStatement> statements, bool commit,
                                 const QByteArray &headersJson)
 {
-    statements.prepend(callerSettings(caller, headersJson, m_statementTimeout));
+    QByteArray timeout = roleStatementTimeout(caller.role);
+    if (timeout.isEmpty())
+        timeout = QByteArray::number(qint64(m_statementTimeout.count())) + "ms";
+    statements.prepend(callerSettings(caller, headersJson, timeout));
     m_conn.rollbackQuietly();
     statements.prepend(PgStatement{"BEGIN", {}, false});
     if (commit)

@@ -25,10 +25,16 @@ struct Caller
 };
 
 // The transaction-scoped settings a statement runs under as `caller`: its role and claims (the
-// whole set, and the caller's id alone), a bound on statement time and, for REST, the request's
-// headers as JSON (PostgREST's request.headers). Only the API roles are ever assumed.
-PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson = {},
-                           std::chrono::milliseconds statementTimeout = std::chrono::seconds(30));
+// whole set, and the caller's id alone), a bound on statement time (as PostgreSQL reads it:
+// "3s", "30000ms") and, for REST, the request's headers as JSON (PostgREST's request.headers).
+// Only the API roles are ever assumed.
+PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson,
+                           const QByteArray &statementTimeout);
+inline PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson = {},
+                                  std::chrono::milliseconds statementTimeout = std::chrono::seconds(30))
+{
+    return callerSettings(caller, headersJson, QByteArray::number(qint64(statementTimeout.count())) + "ms");
+}
 
 class Database
 {
@@ -59,6 +65,12 @@ public:
     // catalog's quoted schema and name; empty when it names no type. Each name is asked once.
     QByteArray typeName(const QString &text);
 
+    // The statement_timeout the role's own settings give it (those for this database, else for
+    // every database), as a hosted project sets anon's and authenticated's; empty when it has
+    // none. SET ROLE does not apply them, so, as PostgREST does, each of the role's transactions
+    // sets it; a role without one keeps the gateway's bound. Read once per connection.
+    QByteArray roleStatementTimeout(const QString &role);
+
     // BEGIN, switch to the caller's role and claims, bound the statement time.
     void beginAs(const Caller &caller);
     void commit();
@@ -82,6 +94,8 @@ private:
     QElapsedTimer m_catalogAge;
     quint64 m_generation = 0;
     QHash<QString, QByteArray> m_types;
+    QHash<QString, QByteArray> m_roleTimeouts;
+    bool m_roleTimeoutsRead = false;
 };
 
 // A fixed set of connections shared by worker threads; each is used by one thread at a time,

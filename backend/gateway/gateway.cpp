@@ -1,6 +1,7 @@
 #include "gateway/gateway.h"
 
 #include "gateway/caller.h"
+#include "gateway/http_connection.h"
 #include "gateway/http_front.h"
 
 #include <QJsonDocument>
@@ -132,9 +133,24 @@ qint64 Gateway::heldBodyBytes() const
     return m_front->heldBodyBytes();
 }
 
-qsizetype Gateway::userRequestsWaiting(const QString &userId, bool platform) const
+qint64 Gateway::heldBodyBytes(const QString &address) const
 {
-    return m_front->userRequestsWaiting(userId, platform);
+    return m_front->heldBodyBytes(clientGroup(address));
+}
+
+qsizetype Gateway::userRequestsWaiting(const QString &userId, Pool pool) const
+{
+    return m_front->requestsWaiting(pool, {CallerShares::Kind::User, userId});
+}
+
+qsizetype Gateway::addressRequestsWaiting(const QString &address, Pool pool) const
+{
+    return m_front->requestsWaiting(pool, {CallerShares::Kind::Address, clientGroup(address)});
+}
+
+int Gateway::requestsRunning(Pool pool) const
+{
+    return m_front->requestsRunning(pool);
 }
 
 void Gateway::resetConnections()
@@ -286,10 +302,14 @@ Gateway::Routed Gateway::route(const HttpRequest &request)
             return path.mid(p.size());
         return std::nullopt;
     };
-    if (auto rest = serviceFor("/auth/v1/"))
+    if (auto rest = serviceFor("/auth/v1/")) {
+        // The auth service checks the caller itself; here it only says whose share this takes.
+        routed.caller =
+            resolveCaller(m_config, request.header("apikey"), request.header("authorization")).caller;
         return later([this, request, path = *rest](Database &db) {
             return AuthService(m_config, db).handle(request, path);
         });
+    }
     if (auto rest = serviceFor("/storage/v1/object/public/"))
         return later([this, request, path = QStringLiteral("object/public/") + *rest](Database &db) {
             return StorageService(m_config, db).handle(request, path, nullptr);
@@ -333,6 +353,7 @@ Gateway::Routed Gateway::route(const HttpRequest &request)
             return now(HttpResponse::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("not_found")}}));
         routed.work = Routed::Work::Edge;
         routed.restPath = *rest;
+        routed.caller = check.caller;
         return routed;
     }
     // Functions and storage are counted against the signed-in caller's share of their connections.

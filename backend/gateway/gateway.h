@@ -6,6 +6,7 @@
 #include "gateway/database.h"
 #include "gateway/edge_runtime.h"
 #include "gateway/functions_service.h"
+#include "gateway/http_front.h"
 #include "gateway/mail_sender.h"
 #include "gateway/realtime_service.h"
 #include "gateway/rest_service.h"
@@ -19,8 +20,6 @@
 #include <memory>
 
 namespace backend {
-
-class HttpFront;
 
 class Gateway : public QObject
 {
@@ -59,11 +58,16 @@ public:
 
     // How often memory freed by closed connections was given back to the system.
     quint64 memoryTrims() const;
-    // Memory held by request bodies still arriving.
+    // Memory held by request bodies: still arriving, or read whole and not yet answered; of all
+    // clients, or of those behind one address.
     qint64 heldBodyBytes() const;
-    // A signed-in user's REST requests (or functions and storage requests) waiting for its share
-    // of their connections.
-    qsizetype userRequestsWaiting(const QString &userId, bool platform = false) const;
+    qint64 heldBodyBytes(const QString &address) const;
+    // Requests of a signed-in user, or of the callers not signed in behind an address, waiting
+    // for their share of a pool; and the requests running on it.
+    using Pool = HttpFront::Pool;
+    qsizetype userRequestsWaiting(const QString &userId, Pool pool = Pool::Rest) const;
+    qsizetype addressRequestsWaiting(const QString &address, Pool pool = Pool::Rest) const;
+    int requestsRunning(Pool pool) const;
 
     // Deletes the accounts whose scheduled deletion is due: once listening starts, then every
     // hour (the timer "account_purge"). Answers how many went, -1 when the database failed.

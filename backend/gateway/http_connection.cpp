@@ -6,11 +6,13 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace backend {
 
@@ -24,6 +26,15 @@ constexpr qsizetype kMaxUnsent = 1024 * 1024;
 constexpr char kRealtimeStart[] = "GET /realtime/v1/websocket";
 constexpr qsizetype kRealtimeStartSize = sizeof(kRealtimeStart) - 1;
 
+HttpResponse tooManyBodies()
+{
+    HttpResponse r =
+        HttpResponse::restError(503, QStringLiteral("PGRST503"),
+                                QStringLiteral("The server is receiving too many bodies, try again"));
+    r.setHeader("Retry-After", "1");
+    return r;
+}
+
 } // namespace
 
 QString peerAddress(int fd)
@@ -35,8 +46,23 @@ QString peerAddress(int fd)
     return QHostAddress(reinterpret_cast<const sockaddr *>(&addr)).toString();
 }
 
+QString clientGroup(const QString &peer)
+{
+    QHostAddress address(peer);
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return peer;
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        return QHostAddress(v4).toString();
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::fill(std::begin(bytes.c) + 8, std::end(bytes.c), quint8(0));
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
 HttpConnection::HttpConnection(int fd, HttpFront &front, QString peer)
-    : QObject(&front), m_fd(fd), m_front(front), m_parser(front.limits()), m_peer(std::move(peer))
+    : QObject(&front), m_fd(fd), m_front(front), m_parser(front.limits()), m_peer(std::move(peer)),
+      m_group(clientGroup(m_peer))
 {
     m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
@@ -63,7 +89,7 @@ HttpConnection::HttpConnection(int fd, HttpFront &front, QString peer, HttpRespo
 
 HttpConnection::~HttpConnection()
 {
-    m_front.addHeldBodyBytes(m_peer, -m_heldBody);
+    m_front.addHeldBodyBytes(m_group, -m_heldBody);
     if (m_fd >= 0)
         ::close(m_fd);
     m_front.released();
@@ -207,11 +233,23 @@ void HttpConnection::processInput()
         }
         HttpRequest request = m_parser.takeRequest();
         request.peer = m_peer;
+        pending->bodyBytes = request.body.size();
+        m_queuedBody += pending->bodyBytes;
         pending->head = request.method == "HEAD";
         pending->safe = request.method == "GET" || request.method == "HEAD" || request.method == "OPTIONS";
         pending->request = std::move(request);
         pending->close = !m_parser.keepAlive();
         m_lastRequest = pending->close;
+        // A body that came whole in one read is held as long as one that came in many: past the
+        // budgets it is refused the same way, though the connection may go on.
+        reportHeld();
+        if (overBudget(pending->bodyBytes)) {
+            m_queuedBody -= std::exchange(pending->bodyBytes, 0);
+            pending->request = HttpRequest();
+            pending->response = tooManyBodies();
+            pending->done = true;
+            reportHeld();
+        }
         // The head is in: its time-out ends here, and a request being answered is never cut off.
         if (m_timerKind == Timer::Header) {
             m_timerKind = Timer::None;
@@ -253,6 +291,8 @@ void HttpConnection::startReady()
                 continue;
             if (!p->started && (p->safe ? !unfinishedWrite : !unfinished)) {
                 p->started = true;
+                // From here the front counts its body, until it is answered.
+                m_queuedBody -= std::exchange(p->bodyBytes, 0);
                 m_front.serve(std::move(p->request), [self, p](HttpResponse response) {
                     p->response = std::move(response);
                     p->done = true;
@@ -272,6 +312,7 @@ void HttpConnection::startReady()
         }
     } while (m_startAgain);
     m_starting = false;
+    reportHeld();
 }
 
 void HttpConnection::flush()
@@ -386,29 +427,37 @@ void HttpConnection::accountBody()
     } else if (!reading) {
         m_bodyClock.invalidate();
     }
-    const qint64 held = reading ? m_parser.heldBytes() : 0;
-    m_front.addHeldBodyBytes(m_peer, held - m_heldBody);
-    m_heldBody = held;
-    // Small bodies count, but are never the ones refused: large ones give way.
-    const GatewayConfig &config = m_front.config();
-    if (held <= config.smallBodyBytes ||
-        (m_front.heldBodyBytes() <= config.maxHeldBodyBytes &&
-         m_front.heldBodyBytes(m_peer) <= config.maxHeldBodyBytesPerAddress))
+    reportHeld();
+    if (!overBudget(reading ? m_parser.heldBytes() : 0))
         return;
     m_parser.abandon();
-    m_front.addHeldBodyBytes(m_peer, -m_heldBody);
-    m_heldBody = 0;
+    reportHeld();
     m_bodyClock.invalidate();
     auto pending = std::make_shared<Pending>();
-    pending->response = HttpResponse::restError(
-        503, QStringLiteral("PGRST503"), QStringLiteral("The server is receiving too many bodies, try again"));
-    pending->response.setHeader("Retry-After", "1");
+    pending->response = tooManyBodies();
     pending->done = true;
     pending->close = true;
     m_queue.append(pending);
     m_lastRequest = true;
     if (m_readNotifier)
         m_readNotifier->setEnabled(false);
+}
+
+bool HttpConnection::overBudget(qint64 bodyBytes) const
+{
+    // Small bodies count, but are never the ones refused: large ones give way.
+    const GatewayConfig &config = m_front.config();
+    return bodyBytes > config.smallBodyBytes &&
+           (m_front.heldBodyBytes() > config.maxHeldBodyBytes ||
+            m_front.heldBodyBytes(m_group) > config.maxHeldBodyBytesPerAddress);
+}
+
+void HttpConnection::reportHeld()
+{
+    const qint64 held =
+        (m_mode == Mode::Http && m_parser.readingBody() ? m_parser.heldBytes() : 0) + m_queuedBody;
+    m_front.addHeldBodyBytes(m_group, held - m_heldBody);
+    m_heldBody = held;
 }
 
 void HttpConnection::closeGracefully()
@@ -437,7 +486,8 @@ void HttpConnection::closeNow()
     m_mode = Mode::Closing;
     m_timer.stop();
     m_queue.clear();
-    m_front.addHeldBodyBytes(m_peer, -m_heldBody);
+    m_queuedBody = 0;
+    m_front.addHeldBodyBytes(m_group, -m_heldBody);
     m_heldBody = 0;
     deleteLater();
 }

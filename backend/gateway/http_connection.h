@@ -23,6 +23,9 @@ class HttpFront;
 // x-forwarded-for); empty when the socket has no peer any more. Looked up once, as the
 // connection is accepted: a client that resets its connection later cannot take it away.
 QString peerAddress(int fd);
+// The address a client's budgets and shares are counted by, as the procedures count it: an IPv4
+// address (mapped into IPv6 or not) as itself, an IPv6 address by its /64, which one client holds.
+QString clientGroup(const QString &peer);
 
 class HttpConnection : public QObject
 {
@@ -44,6 +47,7 @@ private:
         bool done = false;
         bool head = false;  // HEAD: the body is left out
         bool close = false; // the connection ends after this answer
+        qint64 bodyBytes = 0; // of the request read whole, until it is started
     };
     enum class Mode { Sniffing, Http, Closing };
     enum class Timer { None, Header, Idle, Closing };
@@ -63,9 +67,14 @@ private:
     bool mayParse() const;
     void updateTimer();
     void onTimeout();
-    // Reports the memory this connection's unfinished body holds; refuses it (503) when all
-    // unfinished bodies together hold more than allowed.
+    // Reports the memory this connection's bodies hold (the one arriving and those of requests
+    // read whole but not started yet); refuses the arriving one (503) when all bodies held
+    // together, or those from this address, come to more than allowed.
     void accountBody();
+    void reportHeld();
+    // Whether a body of this size is refused now: it is not small, and the bodies held together
+    // (this one counted) or those from this address are past their budget.
+    bool overBudget(qint64 bodyBytes) const;
     // Stops sending, lets the client read the last answer, then closes.
     void closeGracefully();
     void closeNow();
@@ -83,6 +92,7 @@ private:
     QByteArray m_out;
     qsizetype m_outPos = 0;
     const QString m_peer;       // the client's address, as accepted
+    const QString m_group;      // clientGroup(m_peer)
     bool m_peerClosed = false;  // the client sends nothing more (it may still read)
     bool m_lastRequest = false; // nothing after the queued requests is read
     bool m_closeAfterWrite = false;
@@ -92,6 +102,7 @@ private:
     bool m_paused = false; // stopped reading until answers have gone out
     QElapsedTimer m_bodyClock; // since the body's rate was last judged
     qint64 m_bodyJudged = 0;   // of the body's bytes, how many had come then
+    qint64 m_queuedBody = 0;   // bodies of the requests read whole and not started
     qint64 m_heldBody = 0;     // as last reported to the front
 };
 

@@ -18,6 +18,16 @@ namespace backend {
 
 namespace {
 
+// Whom a request is counted against: the service key is the platform's own (its functions are
+// bounded before they call); a signed-in user by its id; anyone else by its address.
+CallerShares::Caller shareCaller(const Caller &caller, const QString &peer)
+{
+    if (caller.role == QLatin1String("service_role"))
+        return {CallerShares::Kind::Service, {}};
+    if (caller.role == QLatin1String("authenticated") && !caller.userId.isEmpty())
+        return {CallerShares::Kind::User, caller.userId};
+    return {CallerShares::Kind::Address, clientGroup(peer)};
+}
 
 HttpResponse busyAnswer()
 {
@@ -143,6 +153,33 @@ void HttpFront::refuseBusy(int fd, const QString &peer)
     ::close(fd);
 }
 
+CallerShares::Limits HttpFront::shareLimits(Pool pool) const
+{
+    const GatewayConfig &c = config();
+    CallerShares::Limits limits;
+    limits.waitingPerCaller = c.restWaitingPerUser;
+    limits.kept = c.connectionsKeptForUsers;
+    switch (pool) {
+    case Pool::Rest:
+        limits.size = m_gateway.m_pool.size();
+        limits.perCaller = c.restConnectionsPerUser;
+        // Heavy reads leave the connections kept for short ones.
+        limits.heavy = m_gateway.m_heavyWorkers.maxThreadCount();
+        break;
+    case Pool::Platform:
+        limits.size = m_gateway.m_platformPool.size();
+        limits.perCaller = c.platformConnectionsPerUser;
+        limits.heavy = limits.size;
+        break;
+    case Pool::Edge:
+        limits.size = m_gateway.m_edgeWorkers.maxThreadCount();
+        limits.perCaller = c.edgeWorkersPerCaller;
+        limits.heavy = limits.size;
+        break;
+    }
+    return limits;
+}
+
 void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> done)
 {
     Gateway::Routed routed = m_gateway.route(request);
@@ -150,52 +187,59 @@ void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> don
         done(std::move(routed.answer));
         return;
     }
-    QThreadPool &workers = routed.work == Gateway::Routed::Work::Platform ? m_gateway.m_platformWorkers
-                           : routed.work == Gateway::Routed::Work::Edge    ? m_gateway.m_edgeWorkers
-                           : routed.heavy                                  ? m_gateway.m_heavyWorkers
-                                                                           : m_gateway.m_workers;
-    // A signed-in user's requests take at most its share of the connections they run on; the
-    // others wait their turn here, holding neither a connection nor a place in the workers' queue.
-    const bool platform = routed.work == Gateway::Routed::Work::Platform;
-    const QString user = (routed.work == Gateway::Routed::Work::Rest || platform) &&
-                                 routed.caller.role == QLatin1String("authenticated")
-                             ? routed.caller.userId
-                             : QString();
-    const auto share = [platform](const GatewayConfig &c) {
-        return platform ? c.platformConnectionsPerUser : c.restConnectionsPerUser;
+    using Work = Gateway::Routed::Work;
+    const Pool pool = routed.work == Work::Platform ? Pool::Platform
+                      : routed.work == Work::Edge   ? Pool::Edge
+                                                    : Pool::Rest;
+    QThreadPool &workers = pool == Pool::Platform ? m_gateway.m_platformWorkers
+                           : pool == Pool::Edge   ? m_gateway.m_edgeWorkers
+                           : routed.heavy         ? m_gateway.m_heavyWorkers
+                                                  : m_gateway.m_workers;
+    // Every request takes at most its caller's share of the pool it runs on; the others wait
+    // their turn here, holding neither a connection nor a place in the workers' queue. Their
+    // bodies stay counted against the address's budget until they are answered.
+    const CallerShares::Caller caller = shareCaller(routed.caller, request.peer);
+    const QString address = clientGroup(request.peer);
+    const qint64 body = request.body.size();
+    const bool heavy = routed.heavy;
+    addHeldBodyBytes(address, body);
+    auto answer = [self = QPointer<HttpFront>(this), pool, caller, heavy, address, body,
+                   done](HttpResponse response) {
+        if (self) {
+            self->addHeldBodyBytes(address, -body);
+            self->shares(pool).finished(caller, heavy, self->shareLimits(pool));
+        }
+        done(std::move(response));
     };
-    std::function<void(HttpResponse)> answer = done;
-    if (!user.isEmpty()) {
-        answer = [self = QPointer<HttpFront>(this), user, platform, share, done](HttpResponse response) {
-            if (self)
-                (platform ? self->m_platformShares : self->m_restShares).finished(user, share(self->config()));
-            done(std::move(response));
-        };
-    }
-    auto start = [this, &workers, answer, request = std::move(request), routed = std::move(routed)]() mutable {
-        workers.start([this, answer, request = std::move(request), routed = std::move(routed)] {
-            HttpResponse response = routed.work == Gateway::Routed::Work::Platform
-                                        ? m_gateway.runPlatform(routed.platform)
-                                    : routed.work == Gateway::Routed::Work::Edge
+    auto start = [this, &workers, answer = std::move(answer), request = std::move(request),
+                  routed = std::move(routed)]() mutable {
+        workers.start([this, answer = std::move(answer), request = std::move(request),
+                       routed = std::move(routed)]() mutable {
+            HttpResponse response = routed.work == Work::Platform ? m_gateway.runPlatform(routed.platform)
+                                    : routed.work == Work::Edge
                                         ? m_gateway.runEdge(request, routed.restPath)
                                         : m_gateway.runRest(request, routed.restPath, routed.caller);
+            // The request and its body go now, before the answer says they have.
+            request = HttpRequest();
+            routed = Gateway::Routed();
             QMetaObject::invokeMethod(
-                this, [answer, response = std::move(response)]() mutable { answer(std::move(response)); },
+                this,
+                [answer = std::move(answer), response = std::move(response)]() mutable {
+                    answer(std::move(response));
+                },
                 Qt::QueuedConnection);
         });
     };
-    if (user.isEmpty()) {
-        start();
-        return;
-    }
-    const GatewayConfig &c = config();
-    if (!(platform ? m_platformShares : m_restShares).submit(user, share(c), c.restWaitingPerUser, std::move(start))) {
+    if (!shares(pool).submit(caller, heavy, shareLimits(pool), std::move(start))) {
+        addHeldBodyBytes(address, -body);
+        const qsizetype waiting = config().restWaitingPerUser;
         HttpResponse tooMany = HttpResponse::restError(
-            429, QStringLiteral("PGRST429"), QStringLiteral("Too many requests at once from this account"),
-            QStringLiteral("At most %1 of an account's requests wait for a database connection")
-                .arg(c.restWaitingPerUser));
+            429, QStringLiteral("PGRST429"),
+            caller.kind == CallerShares::Kind::User
+                ? QStringLiteral("Too many requests at once from this account")
+                : QStringLiteral("Too many requests at once from this address"),
+            QStringLiteral("At most %1 of a caller's requests wait their turn").arg(waiting));
         tooMany.setHeader("Retry-After", HttpResponse::kRetryAfter);
-        // This request took no share: answered past the wrapper.
         done(std::move(tooMany));
     }
 }

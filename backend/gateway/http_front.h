@@ -2,9 +2,9 @@
 // The gateway's HTTP/1.1 server: accepts connections, serves their requests through the
 // gateway (REST calls on the worker pool), and hands realtime WebSocket requests over to
 // realtime's own thread once their head has arrived and their key is accepted.
+#include "gateway/caller_shares.h"
 #include "gateway/http.h"
 #include "gateway/http_request_parser.h"
-#include "gateway/user_shares.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -36,18 +36,22 @@ public:
     // was read of it, the whole head (or more than a head may take) and perhaps frames; `peer`
     // is its client's address as accepted.
     void upgrade(int fd, QByteArray read, const QString &peer);
-    // Memory held by bodies still arriving, over all connections and from one address; each
-    // connection reports its change.
+    // Memory held by request bodies, over all connections and from one address (as
+    // clientGroup() names it): those still arriving, and those of requests read whole that wait
+    // for their turn or their answer. Connections report theirs; serve() counts the rest.
     qint64 heldBodyBytes() const { return m_heldBodyBytes; }
     qint64 heldBodyBytes(const QString &address) const { return m_heldBodyPerAddress.value(address); }
     void addHeldBodyBytes(const QString &address, qint64 delta);
     // A connection closed: what it freed goes back to the system a little later.
     void released();
     quint64 memoryTrims() const { return m_memoryTrims; }
-    qsizetype userRequestsWaiting(const QString &userId, bool platform) const
+    // Requests waiting for their caller's share of a pool, and those running on it.
+    enum class Pool { Rest, Platform, Edge };
+    qsizetype requestsWaiting(Pool pool, const CallerShares::Caller &caller) const
     {
-        return (platform ? m_platformShares : m_restShares).waiting(userId);
+        return shares(pool).waiting(caller);
     }
+    int requestsRunning(Pool pool) const { return shares(pool).running(); }
 
 protected:
     void incomingConnection(qintptr handle) override;
@@ -57,6 +61,15 @@ private:
     void refuseBusy(int fd, const QString &peer);
 
     void socketEnded(const QString &address);
+    CallerShares &shares(Pool pool)
+    {
+        return pool == Pool::Rest ? m_restShares : pool == Pool::Platform ? m_platformShares : m_edgeShares;
+    }
+    const CallerShares &shares(Pool pool) const
+    {
+        return pool == Pool::Rest ? m_restShares : pool == Pool::Platform ? m_platformShares : m_edgeShares;
+    }
+    CallerShares::Limits shareLimits(Pool pool) const;
 
     Gateway &m_gateway;
     qint64 m_heldBodyBytes = 0;
@@ -64,9 +77,11 @@ private:
     int m_refusing = 0; // refused connections still open until their client has read the 503
     QTimer m_trimTimer;
     QHash<QString, int> m_socketsPerAddress;          // realtime sockets open, by client address
-    // Requests running and waiting by signed-in user: REST, and functions and storage.
-    UserShares m_restShares;
-    UserShares m_platformShares;
+    // Requests running and waiting by caller: REST; auth, functions and storage; and functions
+    // handed to their runtime.
+    CallerShares m_restShares;
+    CallerShares m_platformShares;
+    CallerShares m_edgeShares;
     quint64 m_memoryTrims = 0;
 };
 

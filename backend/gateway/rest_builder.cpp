@@ -245,10 +245,9 @@ QByteArray StatementBuilder::filterExpr(const Table &table, const QByteArray &al
                                                       {QStringLiteral("nxr"), "&>"},
                                                       {QStringLiteral("adj"), "-|-"},
                                                       {QStringLiteral("isdistinct"), "IS DISTINCT FROM"}};
+    // Regular expressions (match, imatch) are refused by the parser: their cost has no bound.
     static const QHash<QString, QByteArray> textual = {{QStringLiteral("like"), "LIKE"},
-                                                       {QStringLiteral("ilike"), "ILIKE"},
-                                                       {QStringLiteral("match"), "~"},
-                                                       {QStringLiteral("imatch"), "~*"}};
+                                                       {QStringLiteral("ilike"), "ILIKE"}};
     static const QHash<QString, QByteArray> fts = {{QStringLiteral("fts"), "to_tsquery"},
                                                    {QStringLiteral("plfts"), "plainto_tsquery"},
                                                    {QStringLiteral("phfts"), "phraseto_tsquery"},
@@ -257,10 +256,7 @@ QByteArray StatementBuilder::filterExpr(const Table &table, const QByteArray &al
     if (simple.contains(f.op) && f.modifier.isEmpty()) {
         sql = e + ' ' + simple.value(f.op) + ' ' + bind(f.value);
     } else if (textual.contains(f.op)) {
-        const bool pattern = f.op.endsWith(QLatin1String("like"));
-        const auto toPattern = [&](QString v) {
-            return pattern ? v.replace(QLatin1Char('*'), QLatin1Char('%')) : v;
-        };
+        const auto toPattern = [](QString v) { return v.replace(QLatin1Char('*'), QLatin1Char('%')); };
         if (f.modifier.isEmpty()) {
             sql = e + "::text " + textual.value(f.op) + ' ' + bind(toPattern(f.value));
         } else if (f.modifier == QLatin1String("all") || f.modifier == QLatin1String("any")) {

@@ -117,6 +117,13 @@ void readOperator(Filter *f, QString op, const QString &whole)
     }
     if (op.isEmpty())
         throw ParseError(QStringLiteral("failed to parse filter (%1)").arg(whole));
+    // A regular expression can cost any time on a value of a few bytes ((.*){1,255} held a
+    // connection until the statement timeout); the app never sends one.
+    if (op == QLatin1String("match") || op == QLatin1String("imatch"))
+        throw ParseError(
+            QStringLiteral("failed to parse filter (%1)").arg(whole),
+            QStringLiteral("The operators match and imatch are not accepted: the cost of a regular "
+                           "expression has no bound. Use like or ilike."));
     f->op = op;
 }
 

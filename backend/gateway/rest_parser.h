@@ -1,6 +1,7 @@
 #pragma once
 // Parses PostgREST query strings (select trees, filters, logic trees, order) into plain values.
 // Nothing here touches SQL; names are checked against the catalog when the statement is built.
+// Filters whose cost has no bound (the regular expressions of match and imatch) are refused here.
 #include <QList>
 #include <QString>
 #include <QStringList>

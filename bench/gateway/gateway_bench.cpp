@@ -3,6 +3,7 @@
 // figures measure the gateway, not a client library.
 #include "backend_fixture.h"
 #include "gateway/gateway.h"
+#include "hostile_load.h"
 #include "gateway/pg.h"
 
 #include <QCoreApplication>
@@ -613,6 +614,10 @@ int main(int argc, char **argv)
             n, times.at(times.size() / 2), times.last(), qlonglong(times.size()));
         std::fflush(stdout);
     }
+
+    // GATEWAY_BENCH_ONLY=hostile measures the reads under hostile loads alone.
+    if (only.isEmpty() || only.contains(QStringLiteral("hostile")))
+        measureHostileLoads(customer, seconds);
 
     // GATEWAY_BENCH_ONLY=burst measures the burst alone.
     if (only.isEmpty() || only.contains(QStringLiteral("burst"))) {

@@ -352,11 +352,13 @@ Backend::Backend() : d(new Impl)
     // The gateway logs in as the platform's login role, never as the superuser the setup uses.
     cfg.conninfo =
         QStringLiteral("host=%1 dbname=%2 user=authenticator").arg(socketDir, QString::fromLatin1(d->database)).toUtf8();
-    // The database's own race rules are tried with one account's calls side by side on every
-    // connection, as a hosted project's pool runs them; the gateway's share per user is tried
-    // where it is lowered again.
+    // The database's own race rules are tried with one account's (or one address's) calls side by
+    // side on every connection, as a hosted project's pool runs them; the gateway's shares per
+    // caller, and the connections it keeps for users, are tried where they are set again.
     cfg.restConnectionsPerUser = cfg.restConnections;
     cfg.platformConnectionsPerUser = cfg.platformConnections;
+    cfg.edgeWorkersPerCaller = cfg.edgeWorkers;
+    cfg.connectionsKeptForUsers = 0;
     Impl *impl = d;
     cfg.now = [impl] { return QDateTime::currentDateTimeUtc().addSecs(impl->clockOffset.load()); };
     resetDatabase();

@@ -58,6 +58,11 @@ TEST_F(GatewayConfigTest, TheShippedFileSaysWhatTheDefaultsSay)
     EXPECT_EQ(shipped.platformConnectionsPerUser, built.platformConnectionsPerUser);
     EXPECT_LT(shipped.platformConnectionsPerUser, shipped.platformConnections);
     EXPECT_EQ(shipped.platformConnections, built.platformConnections);
+    EXPECT_EQ(shipped.connectionsKeptForUsers, built.connectionsKeptForUsers);
+    EXPECT_LT(shipped.connectionsKeptForUsers, shipped.platformConnections);
+    EXPECT_EQ(shipped.edgeWorkers, built.edgeWorkers);
+    EXPECT_EQ(shipped.edgeWorkersPerCaller, built.edgeWorkersPerCaller);
+    EXPECT_LT(shipped.edgeWorkersPerCaller, shipped.edgeWorkers);
     EXPECT_EQ(shipped.statementTimeout, built.statementTimeout);
 }
 

@@ -443,6 +443,47 @@ TEST_F(HostileRestTest, UpdateAndDeleteNeedAFilter)
     expectStillServes();
 }
 
+// A regular expression of a few bytes ((.*){1,255}) held a connection until the statement
+// timeout: match and imatch are refused wherever they appear, before any statement is built,
+// and the patterns of like and ilike (whose cost grows only with the value) still work.
+TEST_F(HostileRestTest, RegularExpressionFiltersAreRefused)
+{
+    struct Case
+    {
+        const char *name;
+        const char *query;
+        const char *body; // compact; nullptr: refused
+    };
+    const Case cases[] = {
+        {"match", "name=match.(.*)%7B1,255%7Dx", nullptr},
+        {"imatch on a JSON text", "meta-%3E%3Ek=imatch.%5E1$", nullptr},
+        {"negated", "name=not.match.t", nullptr},
+        {"with a modifier", "name=match(any).%7Bt,x%7D", nullptr},
+        {"in or", "or=(id.eq.1,name.match.t)", nullptr},
+        {"nested in and", "and=(id.gt.0,or(name.imatch.T,id.eq.2))", nullptr},
+        {"like", "name=like.t*", R"([{"id":1}])"},
+        {"ilike in or", "or=(name.ilike.TE*,id.eq.3)", R"([{"id":1},{"id":3}])"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=id&order=id&") +
+                                        QString::fromLatin1(c.query));
+        if (c.body) {
+            EXPECT_EQ(r.status, 200) << r.body.constData();
+            EXPECT_EQ(compact(r.body), QByteArray(c.body));
+            continue;
+        }
+        EXPECT_EQ(r.status, 400) << r.body.constData();
+        EXPECT_EQ(r.json()["code"].toString(), "PGRST100");
+        EXPECT_TRUE(r.json()["message"].toString().startsWith(QLatin1String("failed to parse filter (")))
+            << r.body.constData();
+        EXPECT_TRUE(
+            r.json()["details"].toString().contains(QLatin1String("match and imatch are not accepted")))
+            << r.body.constData();
+    }
+    expectStillServes();
+}
+
 TEST_F(HostileRestTest, EmbedsPerRequestAreBounded)
 {
     // 40 embeds of the same relation under aliases: inside the bound; one more is refused

@@ -4,6 +4,7 @@
 // except to show that a bound was not applied.
 #include "backend_fixture.h"
 #include "gateway_client.h"
+#include "held_locks.h"
 #include "raw_client.h"
 #include "test_schema.h"
 
@@ -19,43 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A transaction of the test's own that holds row or table locks until released.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QByteArray &lockSql)
-        : m_conn(testsupport::Backend::instance().databaseConninfo())
-    {
-        m_conn.command("BEGIN");
-        m_conn.command(lockSql);
-    }
-    ~LockHolder() { release(); }
-    void release()
-    {
-        if (!m_released)
-            m_conn.rollbackQuietly();
-        m_released = true;
-    }
-
-private:
-    backend::PgConnection m_conn;
-    bool m_released = false;
-};
-
-// How many statements of the gateway's roles wait on a lock now.
-int lockWaiters()
-{
-    const QJsonArray r = testsupport::Backend::instance().sql(
-        QStringLiteral("SELECT count(*)::int AS n FROM pg_stat_activity "
-                       "WHERE wait_event_type = 'Lock' AND usename = 'authenticator'"));
-    return r.at(0)[QStringLiteral("n")].toInt();
-}
-
-bool waitForLockWaiters(int n)
-{
-    return waitUntil([n] { return lockWaiters() >= n; }, 20000);
-}
-
 class SlowRequestsTest : public ::testing::Test
 {
 protected:
@@ -63,9 +27,13 @@ protected:
     {
         testsupport::Backend::instance().resetDatabase();
         createTestSchema();
+        // Requests here wait on locks for seconds on purpose, longer than the roles' own limits
+        // allow on a loaded machine; those limits are tried in shared_pools_test.
+        setRoleTimeouts(QStringLiteral("60s"), QStringLiteral("60s"));
     }
     void TearDown() override
     {
+        setRoleTimeouts({}, {});
         setTimeouts(10s, 60s);
         testsupport::Backend::instance().onGateway(
             [](backend::Gateway &gw) { gw.setStatementTimeout(30s); });
@@ -195,6 +163,8 @@ TEST_F(SlowRequestsTest, EveryStatementHasATimeLimit)
     const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
     createLockedFunction();
     b.onGateway([](backend::Gateway &gw) { gw.setStatementTimeout(300ms); });
+    // REST runs as the API roles, whose own limits apply in their transactions.
+    setRoleTimeouts(QStringLiteral("300ms"), QStringLiteral("300ms"));
     LockHolder sessions("LOCK TABLE auth.sessions IN ACCESS EXCLUSIVE MODE");
     LockHolder shops("LOCK TABLE public.gw_shops IN ACCESS EXCLUSIVE MODE");
     struct Case
@@ -414,7 +384,9 @@ TEST_F(SlowRequestsTest, OneUsersSlowFunctionCallsLeaveConnectionsForOthers)
     ASSERT_TRUE(waitForLockWaiters(1));
     ASSERT_TRUE(testsupport::waitFor([&] {
         qsizetype n = 0;
-        b.onGateway([&](backend::Gateway &gw) { n = gw.userRequestsWaiting(heavy.id, true); });
+        b.onGateway([&](backend::Gateway &gw) {
+            n = gw.userRequestsWaiting(heavy.id, backend::Gateway::Pool::Platform);
+        });
         return n == 2;
     }));
 
