@@ -67,10 +67,8 @@ QString table(const backend::PgResult &r)
 } // namespace
 
 StallWatch::StallWatch(QByteArray conninfo, std::chrono::milliseconds limit, Sink sink)
-    : m_conninfo(std::move(conninfo)), m_limit(limit),
-      m_sink(std::move(sink)), m_thread([this] { run(); })
-{
-}
+    : m_conninfo(std::move(conninfo)), m_limit(limit), m_sink(std::move(sink)), m_thread([this] { run(); })
+{}
 
 StallWatch::~StallWatch()
 {
@@ -97,7 +95,8 @@ void StallWatch::run()
     // once it has kept failing for the limit.
     std::optional<std::chrono::steady_clock::time_point> failingSince;
     bool failureSaid = false;
-    const auto poll = std::max(std::chrono::milliseconds(100), std::min(m_limit / 4, std::chrono::milliseconds(1000)));
+    const auto poll =
+        std::max(std::chrono::milliseconds(100), std::min(m_limit / 4, std::chrono::milliseconds(1000)));
     std::unique_lock lock(m_mutex);
     while (!m_stopped.wait_for(lock, poll, [this] { return m_stop; })) {
         lock.unlock();
@@ -119,12 +118,14 @@ void StallWatch::run()
             failureSaid = false;
             if (!fresh.isEmpty()) {
                 const QByteArray pidArray = "{" + pids.join(QLatin1Char(',')).toLatin1() + "}";
-                report = QStringLiteral("stall: statements of %1 running past %2 ms\n"
-                                        "  stalled (pid | started | seconds | waits on | blocked by | query):\n%3\n"
-                                        "  sessions (pid | user | state | waits on | transaction seconds | query):\n%4\n"
-                                        "  locks (pid | kind | object | mode | held or waits):\n%5")
-                             .arg(db.exec("select current_database()").text(0, 0), QString::number(m_limit.count()),
-                                  table(stalled), table(db.exec(kSessions)), table(db.exec(kLocks, {pidArray})));
+                report = QStringLiteral(
+                             "stall: statements of %1 running past %2 ms\n"
+                             "  stalled (pid | started | seconds | waits on | blocked by | query):\n%3\n"
+                             "  sessions (pid | user | state | waits on | transaction seconds | query):\n%4\n"
+                             "  locks (pid | kind | object | mode | held or waits):\n%5")
+                             .arg(db.exec("select current_database()").text(0, 0),
+                                  QString::number(m_limit.count()), table(stalled), table(db.exec(kSessions)),
+                                  table(db.exec(kLocks, {pidArray})));
             }
         } catch (const std::exception &e) {
             // The watch only explains a stall; a failed look is tried again at the next poll.

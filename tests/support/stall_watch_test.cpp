@@ -66,7 +66,8 @@ TEST(StallWatch, NamesTheLockAStalledStatementWaitsFor)
     EXPECT_TRUE(report.contains(QStringLiteral("/* stuck */"))) << report.toStdString();
     EXPECT_TRUE(report.contains(waiterPid + QStringLiteral(" | "))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("Lock:relation"))) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("{") + holderPid + QStringLiteral("}"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("{") + holderPid + QStringLiteral("}")))
+        << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("stall_probe | AccessExclusiveLock | held")))
         << report.toStdString();
 }

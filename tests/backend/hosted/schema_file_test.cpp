@@ -48,7 +48,8 @@ TEST(SchemaFile, ShowsTheMigratedDatabase)
         return;
     }
     QFile file(HostedWorld::source() + QStringLiteral("/backend/schema.sql"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "backend/schema.sql is missing: write it with bash scripts/schema";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly))
+        << "backend/schema.sql is missing: write it with bash scripts/schema";
     const QStringList kept = hostedtest::schemaLines(QString::fromUtf8(file.readAll()));
     const QStringList today = hostedtest::schemaLines(dump);
     ASSERT_GT(today.size(), 1000);
