@@ -1,5 +1,7 @@
 #include "backend_fixture.h"
 
+#include "stall_watch.h"
+
 #include "gateway/gateway.h"
 #include "gateway/pg.h"
 
@@ -14,6 +16,7 @@
 #include <QThread>
 #include <QUuid>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -211,6 +214,8 @@ struct Backend::Impl {
     GatewayThread thread;
     std::atomic<qint64> clockOffset{0};
     bool started = false;
+    // Reports what a statement of this program's database waits for once it runs past a limit.
+    std::unique_ptr<StallWatch> stallWatch;
     // Whether the current database holds the snapshot a quick reset restores.
     bool quickReset = false;
     int userCounter = 0;
@@ -238,6 +243,7 @@ struct Backend::Impl {
 
     void stop()
     {
+        stallWatch.reset();
         if (thread.isRunning()) {
             thread.quit();
             thread.wait();
@@ -369,6 +375,7 @@ Backend::Backend() : d(new Impl)
     // Now that the gateway's address is known, the first database is made again with it.
     d->quickReset = false;
     resetDatabase();
+    d->stallWatch = std::make_unique<StallWatch>(d->dbConninfo, StallWatch::limitFromEnvironment());
 }
 
 Backend::~Backend()

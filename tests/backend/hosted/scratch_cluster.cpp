@@ -239,7 +239,7 @@ QString ScratchCluster::refusal(const QString &database, const QString &user, co
     return error;
 }
 
-QStringList ScratchCluster::schemaDump(const QString &database, const QStringList &schemas)
+QString ScratchCluster::schemaText(const QString &database, const QStringList &schemas)
 {
     QStringList command{d->bin + QStringLiteral("/pg_dump"), QStringLiteral("--schema-only"), QStringLiteral("-h"),
                         d->dir.path(), QStringLiteral("-U"), QStringLiteral("supabase_admin")};
@@ -249,11 +249,21 @@ QStringList ScratchCluster::schemaDump(const QString &database, const QStringLis
     const Outcome o = runProgram(command);
     if (!o.ok)
         fail(QStringLiteral("pg_dump failed: %1").arg(QString::fromLocal8Bit(o.err)));
+    return QString::fromUtf8(o.out);
+}
+
+QStringList ScratchCluster::schemaDump(const QString &database, const QStringList &schemas)
+{
+    return schemaLines(schemaText(database, schemas));
+}
+
+QStringList schemaLines(const QString &dump)
+{
     // Comments, session settings and the dump's one-off restrict keys say nothing of the schema.
     static const QRegularExpression noise(
         QStringLiteral("^(--|SET |SELECT pg_catalog\\.set_config|\\\\restrict |\\\\unrestrict |$)"));
     QStringList lines;
-    for (const QString &line : QString::fromUtf8(o.out).split(QLatin1Char('\n')))
+    for (const QString &line : dump.split(QLatin1Char('\n')))
         if (!noise.match(line).hasMatch())
             lines << line;
     return lines;

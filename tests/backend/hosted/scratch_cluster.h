@@ -38,13 +38,18 @@ public:
                           const QString &query);
     // An error of a statement run as `user` (empty when it succeeded), in a transaction rolled back.
     QString refusal(const QString &database, const QString &user, const QString &statement);
-    // The schema-only dump of the given schemas, without comments, settings and blank lines.
+    // pg_dump's schema-only text of the given schemas.
+    QString schemaText(const QString &database, const QStringList &schemas);
+    // The same without comments, settings and blank lines.
     QStringList schemaDump(const QString &database, const QStringList &schemas);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The lines of a schema dump that say something of the schema: no comments, settings or blank lines.
+QStringList schemaLines(const QString &dump);
 
 // The source tree's file names in a folder, *.sql, in name order.
 QStringList sqlFiles(const QString &folder);
