@@ -211,11 +211,16 @@ CREATE FUNCTION functions.login(body jsonb) RETURNS jsonb
 declare
     uname text := private.normal_username(body ->> 'username');
     pin text := body ->> 'pin';
+    code text := body ->> 'code';
+    request text := body ->> 'request';
     uid uuid;
     wait integer;
     checked jsonb;
     staff boolean;
 begin
+    if jsonb_typeof(body -> 'request') not in ('string', 'null') or not private.request_id_ok(request) then
+        return private.fn_error('invalid_input', 400, '{"field": "request"}');
+    end if;
     wait := private.throttle('login', uname);
     select u.id into uid from public.users u where u.username = uname;
     if wait > 0 then
@@ -226,8 +231,12 @@ begin
             end if;
             return private.fn_error('rate_limited', 429, jsonb_build_object('retry_in', wait));
         end if;
-        checked := private.check_pin(uid, pin, true);
+        checked := private.sign_in_check(uid, pin, true, code, request);
         if checked ? 'error' then
+            -- Asking for the mailed code tells nothing of the PIN, which was not tried.
+            if checked ->> 'error' = 'email_code_required' then
+                return checked;
+            end if;
             return private.fn_error('rate_limited', 429, jsonb_build_object('retry_in', wait));
         end if;
     else
@@ -237,7 +246,7 @@ begin
         if not private.pin_format_ok(pin) then
             return private.fn_error('pin_invalid', 400);
         end if;
-        checked := private.check_pin(uid, pin, true);
+        checked := private.sign_in_check(uid, pin, true, code, request);
         if checked ? 'error' then
             return checked;
         end if;
@@ -400,11 +409,11 @@ declare
     me public.users%rowtype;
     address text;
     pin text := body ->> 'pin';
+    request text := body ->> 'request';
     uname text;
     refusal jsonb;
     checked jsonb;
     wait integer;
-    penalty integer;
     known boolean;
 begin
     if purpose = 'verify' then
@@ -446,22 +455,21 @@ begin
         end if;
         return private.send_email_code(uid, 'verify', address);
     elsif purpose = 'reset' then
-        uname := private.normal_username(body ->> 'username');
-        wait := private.lookup_wait('reset_send', uname);
-        if wait > 0 then
-            return private.fn_error('rate_limited', 429, jsonb_build_object('retry_in', wait));
+        if jsonb_typeof(body -> 'request') not in ('string', 'null') or not private.request_id_ok(request) then
+            return private.fn_error('invalid_input', 400, '{"field": "request"}');
         end if;
+        uname := private.normal_username(body ->> 'username');
+        wait := greatest(private.lookup_wait('reset_send', uname), private.unknown_names_wait());
         select * into me from public.users u where u.username = uname;
         known := found;
-        penalty := private.unknown_names_wait();
-        if penalty > 0 then
+        if wait > 0 then
             if uname is null then
-                return private.fn_error('rate_limited', 429, jsonb_build_object('retry_in', penalty));
+                return private.fn_error('rate_limited', 429, jsonb_build_object('retry_in', wait));
             end if;
             -- Every name answers as a sent code: the answer tells nothing. A code goes only to an
-            -- account's verified mailbox, within that mailbox's, account's and address's budgets.
+            -- account's verified mailbox, within the mail budgets.
             if known and me.email is not null and me.email_verified then
-                perform private.send_email_code(me.id, 'reset', me.email);
+                perform private.send_email_code(me.id, 'reset', me.email, request);
             else
                 -- As long as making a code takes.
                 perform private.hash_secret(private.new_email_code());
@@ -481,7 +489,7 @@ begin
         if not me.email_verified then
             return private.fn_error('email_not_verified', 403);
         end if;
-        return private.send_email_code(me.id, 'reset', me.email);
+        return private.send_email_code(me.id, 'reset', me.email, request);
     end if;
     return private.fn_error('invalid_input', 400, '{"field": "mode"}');
 end
@@ -504,11 +512,11 @@ declare
     me public.users%rowtype;
     uname text;
     new_pin text := body ->> 'new_pin';
-    check_only boolean := body -> 'check_only' = 'true'::jsonb;
+    request text := body ->> 'request';
+    check_only boolean := coalesce(body -> 'check_only' = 'true'::jsonb, false);
     refusal jsonb;
     checked jsonb;
     wait integer;
-    penalty integer;
     known boolean;
 begin
     if purpose = 'verify' then
@@ -531,25 +539,23 @@ begin
         perform private.consume_email_code(uid, 'verify');
         return '{}';
     elsif purpose = 'reset' then
-        uname := private.normal_username(body ->> 'username');
-        wait := private.lookup_wait('reset_verify', uname);
-        if wait > 0 then
-            return private.fn_error('rate_limited', 429, jsonb_build_object('retry_in', wait));
+        if jsonb_typeof(body -> 'request') not in ('string', 'null') or not private.request_id_ok(request) then
+            return private.fn_error('invalid_input', 400, '{"field": "request"}');
         end if;
+        uname := private.normal_username(body ->> 'username');
+        wait := greatest(private.lookup_wait('reset_verify', uname), private.unknown_names_wait());
         select * into me from public.users u where u.username = uname;
         known := found;
-        penalty := private.unknown_names_wait();
-        if penalty > 0 then
-            -- As sign-in past its limits: the right code of an existing account still passes, and
-            -- unknown names and wrong codes answer alike. A wrong code still counts on its code.
-            if not coalesce(check_only, false) and not private.pin_format_ok(new_pin) then
+        if wait > 0 then
+            -- A malformed new PIN is refused before the code is tried, so it costs no attempt.
+            if not check_only and not private.pin_format_ok(new_pin) then
                 return private.fn_error('pin_invalid', 400);
             end if;
             if known then
-                checked := private.check_email_code(me.id, 'reset', body ->> 'code');
+                checked := private.check_email_code(me.id, 'reset', body ->> 'code', request);
             end if;
             if not known or checked ? 'error' then
-                return private.fn_error('rate_limited', 429, jsonb_build_object('retry_in', penalty));
+                return private.fn_error('rate_limited', 429, jsonb_build_object('retry_in', wait));
             end if;
         else
             if not known then
@@ -559,16 +565,15 @@ begin
                 end if;
                 return private.fn_error('user_not_found', 404);
             end if;
-            -- A malformed new PIN is refused before the code is tried, so it costs no attempt.
-            if not coalesce(check_only, false) and not private.pin_format_ok(new_pin) then
+            if not check_only and not private.pin_format_ok(new_pin) then
                 return private.fn_error('pin_invalid', 400);
             end if;
-            checked := private.check_email_code(me.id, 'reset', body ->> 'code');
+            checked := private.check_email_code(me.id, 'reset', body ->> 'code', request);
             if checked ? 'error' then
                 return checked;
             end if;
         end if;
-        if coalesce(check_only, false) then
+        if check_only then
             return '{}';
         end if;
         if private.secret_matches(new_pin, (select s.staff_pin_hash from private.user_secrets s
@@ -689,19 +694,73 @@ $$;
 ALTER FUNCTION private.balance(p_shop uuid, p_customer uuid) OWNER TO supabase_admin;
 
 --
--- Name: balance_shop_sees(uuid, uuid); Type: FUNCTION; Schema: private; Owner: supabase_admin
+-- Name: book_order_credit(uuid, numeric, text); Type: FUNCTION; Schema: private; Owner: supabase_admin
 --
 
-CREATE FUNCTION private.balance_shop_sees(p_shop uuid, p_customer uuid) RETURNS numeric
-    LANGUAGE sql STABLE
+CREATE FUNCTION private.book_order_credit(p_order uuid, p_amount numeric, p_description text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
     SET search_path TO ''
     AS $$
-    select coalesce(sum(d.amount), 0) from public.debts d
-     where d.shop_id = p_shop and d.customer_id = p_customer and not d.held_from_shop;
+declare
+    o public.orders;
+begin
+    if p_amount is null or p_amount = 0 then
+        return;
+    end if;
+    select * into o from public.orders where id = p_order;
+    if o.awaiting_proof and o.status = 'pending' then
+        insert into private.waiting_credit (order_id, amount, description)
+        values (o.id, p_amount, p_description);
+    else
+        insert into public.debts (customer_id, shop_id, amount, description, order_id)
+        values (o.customer_id, o.shop_id, p_amount, p_description, o.id);
+    end if;
+end
 $$;
 
 
-ALTER FUNCTION private.balance_shop_sees(p_shop uuid, p_customer uuid) OWNER TO supabase_admin;
+ALTER FUNCTION private.book_order_credit(p_order uuid, p_amount numeric, p_description text) OWNER TO supabase_admin;
+
+--
+-- Name: call_server_function(text); Type: FUNCTION; Schema: private; Owner: supabase_admin
+--
+
+CREATE FUNCTION private.call_server_function(p_name text) RETURNS bigint
+    LANGUAGE plpgsql
+    SET search_path TO ''
+    AS $_$
+declare
+    address text;
+    key text;
+begin
+    if p_name is null or p_name !~ '^[a-z][a-z0-9-]{0,62}$' then
+        raise exception 'not a server function name: %', p_name;
+    end if;
+    if to_regprocedure('net.http_post(text,jsonb,jsonb,jsonb,integer)') is null then
+        raise exception 'pg_net is not enabled: % was not called', p_name;
+    end if;
+    if to_regclass('vault.decrypted_secrets') is null then
+        raise exception 'Vault is not enabled: % was not called', p_name;
+    end if;
+    select (select s.decrypted_secret from vault.decrypted_secrets s where s.name = 'korvani_project_url'),
+           (select s.decrypted_secret from vault.decrypted_secrets s where s.name = 'korvani_service_key')
+      into address, key;
+    address := rtrim(btrim(coalesce(address, '')), '/');
+    key := btrim(coalesce(key, ''));
+    if address !~ '^https?://[^/?#]+$' or key = '' then
+        raise exception 'korvani_project_url and korvani_service_key must be in Vault: % was not called', p_name;
+    end if;
+    return net.http_post(
+        url := address || '/functions/v1/' || p_name,
+        body := '{}'::jsonb,
+        headers := jsonb_build_object('Content-Type', 'application/json', 'apikey', key,
+                                      'Authorization', 'Bearer ' || key),
+        timeout_milliseconds := 60000);
+end
+$_$;
+
+
+ALTER FUNCTION private.call_server_function(p_name text) OWNER TO supabase_admin;
 
 --
 -- Name: caller_balance_at(uuid); Type: FUNCTION; Schema: private; Owner: supabase_admin
@@ -962,7 +1021,7 @@ begin
     if p_banned then
         raise exception 'debt_banned' using errcode = 'KR001';
     end if;
-    if p_increase > 0 and p_increase > m.credit_limit - private.caller_balance_at(p_shop) then
+    if p_increase > 0 and p_increase > m.credit_limit - private.credit_in_use(p_shop, auth.uid()) then
         raise exception 'credit_limit' using errcode = 'KR001';
     end if;
 end
@@ -976,25 +1035,48 @@ ALTER FUNCTION private.check_credit(p_shop uuid, p_increase numeric, p_banned bo
 --
 
 CREATE FUNCTION private.check_email_code(p_user uuid, p_purpose text, p_code text) RETURNS jsonb
+    LANGUAGE sql
+    SET search_path TO ''
+    AS $$
+    select private.check_email_code(p_user, p_purpose, p_code, null::text);
+$$;
+
+
+ALTER FUNCTION private.check_email_code(p_user uuid, p_purpose text, p_code text) OWNER TO supabase_admin;
+
+--
+-- Name: check_email_code(uuid, text, text, text); Type: FUNCTION; Schema: private; Owner: supabase_admin
+--
+
+CREATE FUNCTION private.check_email_code(p_user uuid, p_purpose text, p_code text, p_request text) RETURNS jsonb
     LANGUAGE plpgsql
     SET search_path TO ''
     AS $_$
 declare
     c private.email_codes%rowtype;
+    request text := private.request_hash(p_request);
     here text;
-    day_end timestamptz := to_timestamp(floor(extract(epoch from now()) / 86400) * 86400) + interval '1 day';
+    past_ceiling boolean := false;
 begin
     if p_purpose = 'reset' then
         here := private.client_address();
         -- The account's checks one at a time, so the ceiling sees every one.
         perform pg_advisory_xact_lock(hashtextextended('reset_check:' || p_user, 0));
-        select * into c
-          from private.email_codes x
-         where x.user_id = p_user and x.purpose = 'reset' and x.consumed_at is null
-           and (x.caller = here or x.caller is null)
-         order by x.caller is null, x.created_at desc
-         limit 1
-           for update;
+        if request is not null then
+            select * into c
+              from private.email_codes x
+             where x.user_id = p_user and x.purpose = 'reset' and x.consumed_at is null
+               and x.request_hash = request
+               for update;
+        else
+            select * into c
+              from private.email_codes x
+             where x.user_id = p_user and x.purpose = 'reset' and x.consumed_at is null
+               and x.request_hash is null and (x.caller = here or x.caller is null)
+             order by x.caller is null, x.created_at desc
+             limit 1
+               for update;
+        end if;
     else
         select * into c
           from private.email_codes x
@@ -1007,28 +1089,25 @@ begin
     if c.expires_at <= now() then
         return private.fn_error('code_expired', 410);
     end if;
-    if c.attempts >= 5 then
+    past_ceiling := p_purpose = 'reset' and private.reset_ceiling_reached(p_user);
+    if c.attempts >= 5 or (past_ceiling and c.attempts > 0) then
         return private.fn_error('too_many_attempts', 403);
     end if;
-    if p_purpose = 'reset' and private.reset_ceiling_reached(p_user)
-       and private.reset_wrong_from(p_user, here) >= 3 then
-        return private.fn_error('rate_limited', 429, jsonb_build_object(
-            'retry_in', greatest(1, ceil(extract(epoch from day_end - now()))::integer)));
-    end if;
     if coalesce(p_code ~ '^[0-9]{6}$', false) and private.secret_matches(p_code, c.code_hash) then
-        return jsonb_build_object('email', c.email);
+        return jsonb_build_object('id', c.id, 'email', c.email);
     end if;
     update private.email_codes set attempts = attempts + 1 where id = c.id;
     if p_purpose = 'reset' then
         perform private.rate_hit('reset_wrong:account', p_user::text, interval '1 day', 20);
-        perform private.rate_hit('reset_wrong:address', p_user || ' ' || here, interval '1 day', 3);
+        past_ceiling := private.reset_ceiling_reached(p_user);
     end if;
-    return private.fn_error('wrong_code', 400, jsonb_build_object('attempts_left', 4 - c.attempts));
+    return private.fn_error('wrong_code', 400, jsonb_build_object(
+        'attempts_left', case when past_ceiling then 0 else 4 - c.attempts end));
 end
 $_$;
 
 
-ALTER FUNCTION private.check_email_code(p_user uuid, p_purpose text, p_code text) OWNER TO supabase_admin;
+ALTER FUNCTION private.check_email_code(p_user uuid, p_purpose text, p_code text, p_request text) OWNER TO supabase_admin;
 
 --
 -- Name: check_field_forms(); Type: FUNCTION; Schema: private; Owner: supabase_admin
@@ -1148,13 +1227,15 @@ CREATE FUNCTION private.check_pin(p_user uuid, p_pin text, p_allow_staff boolean
     AS $$
 declare
     s private.user_secrets%rowtype;
-    t private.pin_tries%rowtype;
-    here text;
-    is_owner boolean := false;
-    is_staff boolean := false;
-    owner_lock timestamptz;
+    lock_end timestamptz;
 begin
-    -- Serialises every check of the account, so the counts and the ceiling see each other.
+    -- A sign-in (the one check that takes the staff PIN) counts at its address even when its client
+    -- still holds a session of the account.
+    if auth.uid() is distinct from p_user or p_allow_staff then
+        return private.sign_in_check(p_user, p_pin, p_allow_staff, null, null);
+    end if;
+
+    -- One of the account's own sessions: the account's count, never the ceiling's refusal.
     select * into s from private.user_secrets where user_id = p_user for update;
     if not found then
         return private.fn_error('pin_incorrect', 401);
@@ -1162,77 +1243,28 @@ begin
     if s.locked_until > now() then
         return private.fn_error('account_locked', 423, jsonb_build_object('locked_until', s.locked_until));
     end if;
-
-    -- A sign-in (the one check that takes the staff PIN) counts at its address even when its client
-    -- still holds a session of the account.
-    if auth.uid() is not distinct from p_user and not p_allow_staff then
-        -- One of the account's own sessions: the account's count, never the ceiling's refusal.
-        if private.pin_format_ok(p_pin) and private.secret_matches(p_pin, s.pin_hash) then
-            if s.failed_attempts <> 0 or s.locked_until is not null then
-                update private.user_secrets set failed_attempts = 0, locked_until = null, updated_at = now()
-                 where user_id = p_user;
-            end if;
-            return jsonb_build_object('mode', 'owner');
-        end if;
-        perform private.rate_hit('pin_wrong:account', p_user::text, interval '1 day', 20);
-        if s.failed_attempts + 1 >= 5 then
-            owner_lock := private.pin_lock_end(p_user);
-        end if;
-        update private.user_secrets
-           set failed_attempts = case when owner_lock is null then failed_attempts + 1 else 0 end,
-               locked_until = coalesce(owner_lock, locked_until), updated_at = now()
-         where user_id = p_user;
-        if owner_lock is not null then
-            return private.fn_error('account_locked', 423, jsonb_build_object('locked_until', owner_lock));
-        end if;
-        return private.fn_error('pin_incorrect', 401);
-    end if;
-
-    -- A sign-in: the counts of the account at this address.
-    here := private.client_address();
-    select * into t from private.pin_tries where user_id = p_user and address = here;
-    if t.locked_until > now() then
-        return private.fn_error('account_locked', 423, jsonb_build_object('locked_until', t.locked_until));
-    end if;
-    -- Past the day's ceiling only an address the account knows is still tried.
-    if not coalesce(t.known_until > now(), false) and private.pin_ceiling_reached(p_user) then
-        return private.fn_error('account_locked', 423, jsonb_build_object(
-            'locked_until', to_timestamp(floor(extract(epoch from now()) / 86400) * 86400) + interval '1 day'));
-    end if;
-    if t.user_id is null then
-        -- The account's rows of addresses neither locked nor known go after a day.
-        delete from private.pin_tries x
-         where x.user_id = p_user and x.updated_at < now() - interval '1 day'
-           and not coalesce(x.locked_until > now(), false) and not coalesce(x.known_until > now(), false);
-        insert into private.pin_tries (user_id, address) values (p_user, here) returning * into t;
-    end if;
-    if private.pin_format_ok(p_pin) then
-        is_owner := private.secret_matches(p_pin, s.pin_hash);
-        is_staff := not is_owner and p_allow_staff and private.secret_matches(p_pin, s.staff_pin_hash);
-    end if;
-    if is_owner or is_staff then
-        update private.pin_tries
-           set failed = case when is_owner then 0 else failed end,
-               locked_until = case when is_owner then null else locked_until end,
-               known_until = now() + interval '30 days', updated_at = now()
-         where user_id = p_user and address = here;
-        if is_owner and (s.failed_attempts <> 0 or s.locked_until is not null) then
+    if private.pin_format_ok(p_pin) and private.secret_matches(p_pin, s.pin_hash) then
+        if s.failed_attempts <> 0 or s.locked_until is not null then
             update private.user_secrets set failed_attempts = 0, locked_until = null, updated_at = now()
              where user_id = p_user;
         end if;
-        return jsonb_build_object('mode', case when is_owner then 'owner' else 'staff' end);
+        return jsonb_build_object('mode', 'owner');
     end if;
-
     perform private.rate_hit('pin_wrong:account', p_user::text, interval '1 day', 20);
-    if t.failed + 1 >= 5 then
-        owner_lock := private.pin_lock_end(p_user);
+    perform private.rate_hit('pin_wrong:sessions', p_user::text, interval '1 day', 10);
+    if s.failed_attempts + 1 >= 5 then
+        lock_end := case when private.day_hits('pin_wrong:sessions', p_user::text) >= 10
+                         then greatest(now() + interval '15 minutes',
+                                       to_timestamp(floor(extract(epoch from now()) / 86400) * 86400)
+                                           + interval '1 day')
+                         else now() + interval '15 minutes' end;
     end if;
-    update private.pin_tries
-       set failed = case when owner_lock is null then failed + 1 else 0 end,
-           locked_until = coalesce(owner_lock, locked_until), updated_at = now()
-     where user_id = p_user and address = here;
-    if owner_lock is not null then
-        return private.fn_error('account_locked', 423, jsonb_build_object('locked_until', owner_lock));
+    update private.user_secrets
+       set failed_attempts = case when lock_end is null then failed_attempts + 1 else 0 end,
+           locked_until = coalesce(lock_end, locked_until), updated_at = now()
+     where user_id = p_user;
+    if lock_end is not null then
+        return private.fn_error('account_locked', 423, jsonb_build_object('locked_until', lock_end));
     end if;
     return private.fn_error('pin_incorrect', 401);
 end
@@ -1334,20 +1366,20 @@ CREATE FUNCTION private.code_mail(p_language text, p_purpose text, p_code text, 
     AS $$
     select case
                when p_language = 'fr' and p_purpose = 'reset'
-                   then 'Korvani : réinitialisation de votre code PIN'
+                   then 'Korvani : connexion ou réinitialisation du code PIN'
                when p_language = 'fr' then 'Korvani : votre code de vérification'
-               when p_purpose = 'reset' then 'Korvani: إعادة تعيين الرمز السري'
+               when p_purpose = 'reset' then 'Korvani: الدخول أو رمز سري جديد'
                else 'Korvani: رمز التحقق'
            end,
            case
                when p_language = 'fr' and p_purpose = 'reset' then
-                   'Votre code pour réinitialiser votre code PIN Korvani : ' || p_code
+                   'Votre code pour vous connecter à Korvani ou réinitialiser votre code PIN : ' || p_code
                    || E'.\nIl expire dans 10 minutes. Si vous n''avez rien demandé, ignorez ce message.'
                when p_language = 'fr' then
                    'Votre code de vérification Korvani : ' || p_code
                    || E'.\nIl expire dans 10 minutes. Si vous n''avez rien demandé, ignorez ce message.'
                when p_purpose = 'reset' then
-                   'رمز إعادة تعيين الرمز السري في Korvani: ' || p_code
+                   'رمز تسجيل الدخول إلى Korvani أو إعادة تعيين الرمز السري: ' || p_code
                    || E'.\nينتهي خلال 10 دقائق. إذا لم تطلب ذلك فتجاهل هذه الرسالة.'
                else
                    'رمز التحقق في Korvani: ' || p_code
@@ -1410,6 +1442,44 @@ $$;
 ALTER FUNCTION private.consume_email_code(p_user uuid, p_purpose text) OWNER TO supabase_admin;
 
 --
+-- Name: credit_in_use(uuid, uuid); Type: FUNCTION; Schema: private; Owner: supabase_admin
+--
+
+CREATE FUNCTION private.credit_in_use(p_shop uuid, p_customer uuid) RETURNS numeric
+    LANGUAGE sql STABLE
+    SET search_path TO ''
+    AS $$
+    select private.balance(p_shop, p_customer)
+           + coalesce((select sum(greatest(k.kept, 0))
+                         from (select sum(w.amount) as kept
+                                 from private.waiting_credit w
+                                 join public.orders o on o.id = w.order_id
+                                where o.shop_id = p_shop and o.customer_id = p_customer
+                                  and o.awaiting_proof and o.status = 'pending'
+                                group by w.order_id) k), 0);
+$$;
+
+
+ALTER FUNCTION private.credit_in_use(p_shop uuid, p_customer uuid) OWNER TO supabase_admin;
+
+--
+-- Name: day_hits(text, text); Type: FUNCTION; Schema: private; Owner: supabase_admin
+--
+
+CREATE FUNCTION private.day_hits(p_bucket text, p_subject text) RETURNS integer
+    LANGUAGE sql STABLE
+    SET search_path TO ''
+    AS $$
+    select coalesce((select c.hits from private.rate_counters c
+                      where c.bucket = p_bucket and c.subject = p_subject
+                        and c.window_start = to_timestamp(floor(extract(epoch from now()) / 86400) * 86400)),
+                    0);
+$$;
+
+
+ALTER FUNCTION private.day_hits(p_bucket text, p_subject text) OWNER TO supabase_admin;
+
+--
 -- Name: day_start_after(timestamp with time zone); Type: FUNCTION; Schema: private; Owner: supabase_admin
 --
 
@@ -1441,23 +1511,6 @@ $$;
 ALTER FUNCTION private.day_start_before(p_at timestamp with time zone) OWNER TO supabase_admin;
 
 --
--- Name: debts_hold_for_waiting_order(); Type: FUNCTION; Schema: private; Owner: supabase_admin
---
-
-CREATE FUNCTION private.debts_hold_for_waiting_order() RETURNS trigger
-    LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path TO ''
-    AS $$
-begin
-    new.held_from_shop := new.order_id is not null and private.order_waits_for_receipt(new.order_id);
-    return new;
-end
-$$;
-
-
-ALTER FUNCTION private.debts_hold_for_waiting_order() OWNER TO supabase_admin;
-
---
 -- Name: debts_keep_client_figures(); Type: FUNCTION; Schema: private; Owner: supabase_admin
 --
 
@@ -1467,14 +1520,13 @@ CREATE FUNCTION private.debts_keep_client_figures() RETURNS trigger
     AS $$
 begin
     if tg_op = 'UPDATE' and old.shop_id = new.shop_id and old.customer_id = new.customer_id
-       and old.amount = new.amount and old.held_from_shop = new.held_from_shop then
+       and old.amount = new.amount then
         return null;
     end if;
-    -- The figures are the shop's: an entry held from it is not in them yet.
-    if tg_op in ('UPDATE', 'DELETE') and not old.held_from_shop then
+    if tg_op in ('UPDATE', 'DELETE') then
         perform private.client_figures_add(old.shop_id, old.customer_id, 0, old.amount, -1);
     end if;
-    if tg_op in ('UPDATE', 'INSERT') and not new.held_from_shop then
+    if tg_op in ('UPDATE', 'INSERT') then
         perform private.client_figures_add(new.shop_id, new.customer_id, 0, new.amount, 1);
     end if;
     return null;
@@ -2799,6 +2851,46 @@ $$;
 ALTER FUNCTION private.orders_awaiting_since() OWNER TO supabase_admin;
 
 --
+-- Name: orders_book_waiting_credit(); Type: FUNCTION; Schema: private; Owner: supabase_admin
+--
+
+CREATE FUNCTION private.orders_book_waiting_credit() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+    kept numeric := (select coalesce(sum(w.amount), 0) from private.waiting_credit w where w.order_id = new.id);
+    m public.shop_customers;
+begin
+    if kept > 0 and new.customer_id is not null then
+        -- The order no longer waits, so what the limit counts leaves its part out: added here.
+        m := private.lock_membership(new.shop_id, new.customer_id, 'credit_not_allowed');
+        if not m.credit_enabled then
+            raise exception 'credit_not_allowed' using errcode = 'KR001';
+        end if;
+        if m.credit_expiry is not null and m.credit_expiry::timestamp < localtimestamp then
+            raise exception 'credit_expired' using errcode = 'KR001';
+        end if;
+        if private.credit_in_use(new.shop_id, new.customer_id) + kept > m.credit_limit then
+            raise exception 'credit_limit' using errcode = 'KR001';
+        end if;
+    end if;
+    if new.customer_id is not null then
+        insert into public.debts (customer_id, shop_id, amount, description, order_id)
+        select new.customer_id, new.shop_id, w.amount, w.description, new.id
+          from private.waiting_credit w
+         where w.order_id = new.id
+         order by w.id;
+    end if;
+    delete from private.waiting_credit w where w.order_id = new.id;
+    return null;
+end
+$$;
+
+
+ALTER FUNCTION private.orders_book_waiting_credit() OWNER TO supabase_admin;
+
+--
 -- Name: orders_guard(); Type: FUNCTION; Schema: private; Owner: supabase_admin
 --
 
@@ -2911,23 +3003,6 @@ $$;
 ALTER FUNCTION private.orders_keep_product_days() OWNER TO supabase_admin;
 
 --
--- Name: orders_release_held_debts(); Type: FUNCTION; Schema: private; Owner: supabase_admin
---
-
-CREATE FUNCTION private.orders_release_held_debts() RETURNS trigger
-    LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path TO ''
-    AS $$
-begin
-    update public.debts set held_from_shop = false where order_id = new.id and held_from_shop;
-    return null;
-end
-$$;
-
-
-ALTER FUNCTION private.orders_release_held_debts() OWNER TO supabase_admin;
-
---
 -- Name: orders_reverse(); Type: FUNCTION; Schema: private; Owner: supabase_admin
 --
 
@@ -2935,14 +3010,19 @@ CREATE FUNCTION private.orders_reverse() RETURNS trigger
     LANGUAGE plpgsql SECURITY DEFINER
     SET search_path TO ''
     AS $$
+declare
+    -- What the book holds for the order: changes kept while it waited never reached it.
+    booked numeric := new.credit_amount
+                      - coalesce((select sum(w.amount) from private.waiting_credit w where w.order_id = new.id), 0);
 begin
-    if new.credit_amount > 0 then
+    delete from private.waiting_credit w where w.order_id = new.id;
+    if booked <> 0 then
         if new.customer_id is not null then
             insert into public.debts (customer_id, shop_id, amount, description, order_id)
-            values (new.customer_id, new.shop_id, -new.credit_amount, 'order_' || new.status, new.id);
+            values (new.customer_id, new.shop_id, -booked, 'order_' || new.status, new.id);
         elsif new.offline_customer_id is not null then
             insert into public.offline_debts (offline_customer_id, shop_id, amount, description)
-            values (new.offline_customer_id, new.shop_id, -new.credit_amount, 'order_' || new.status);
+            values (new.offline_customer_id, new.shop_id, -booked, 'order_' || new.status);
         end if;
     end if;
     if exists (select 1 from private.order_stock s where s.order_id = new.id) then
@@ -3203,7 +3283,8 @@ begin
         update private.pin_tries set failed = 0, locked_until = null, updated_at = now()
          where user_id = new.user_id and (failed <> 0 or locked_until is not null);
         delete from private.rate_counters c
-         where c.bucket = 'pin_wrong:account' and c.subject = new.user_id::text;
+         where (c.bucket in ('pin_wrong:account', 'pin_wrong:sessions') and c.subject = new.user_id::text)
+            or (c.bucket = 'pin_wrong:address' and c.subject like new.user_id || ' %');
     end if;
     return new;
 end
@@ -3225,23 +3306,6 @@ $_$;
 
 
 ALTER FUNCTION private.pin_format_ok(p_pin text) OWNER TO supabase_admin;
-
---
--- Name: pin_lock_end(uuid); Type: FUNCTION; Schema: private; Owner: supabase_admin
---
-
-CREATE FUNCTION private.pin_lock_end(p_user uuid) RETURNS timestamp with time zone
-    LANGUAGE sql STABLE
-    SET search_path TO ''
-    AS $$
-    select case when private.pin_ceiling_reached(p_user)
-                then greatest(now() + interval '15 minutes',
-                              to_timestamp(floor(extract(epoch from now()) / 86400) * 86400) + interval '1 day')
-                else now() + interval '15 minutes' end;
-$$;
-
-
-ALTER FUNCTION private.pin_lock_end(p_user uuid) OWNER TO supabase_admin;
 
 --
 -- Name: pin_refusal_answer(jsonb); Type: FUNCTION; Schema: private; Owner: supabase_admin
@@ -4052,6 +4116,34 @@ $$;
 ALTER FUNCTION private.reports_prepare(r public.reports) OWNER TO supabase_admin;
 
 --
+-- Name: request_hash(text); Type: FUNCTION; Schema: private; Owner: supabase_admin
+--
+
+CREATE FUNCTION private.request_hash(p_request text) RETURNS text
+    LANGUAGE sql STABLE
+    SET search_path TO ''
+    AS $$
+    select case when p_request is not null then encode(sha256(convert_to(p_request, 'UTF8')), 'hex') end;
+$$;
+
+
+ALTER FUNCTION private.request_hash(p_request text) OWNER TO supabase_admin;
+
+--
+-- Name: request_id_ok(text); Type: FUNCTION; Schema: private; Owner: supabase_admin
+--
+
+CREATE FUNCTION private.request_id_ok(p_request text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $_$
+    select p_request is null or p_request ~ '^[0-9A-Za-z_-]{32,128}$';
+$_$;
+
+
+ALTER FUNCTION private.request_id_ok(p_request text) OWNER TO supabase_admin;
+
+--
 -- Name: request_lines(jsonb); Type: FUNCTION; Schema: private; Owner: supabase_admin
 --
 
@@ -4209,23 +4301,6 @@ $$;
 ALTER FUNCTION private.reset_ceiling_reached(p_user uuid) OWNER TO supabase_admin;
 
 --
--- Name: reset_wrong_from(uuid, text); Type: FUNCTION; Schema: private; Owner: supabase_admin
---
-
-CREATE FUNCTION private.reset_wrong_from(p_user uuid, p_address text) RETURNS integer
-    LANGUAGE sql STABLE
-    SET search_path TO ''
-    AS $$
-    select coalesce((select c.hits from private.rate_counters c
-                      where c.bucket = 'reset_wrong:address' and c.subject = p_user || ' ' || p_address
-                        and c.window_start = to_timestamp(floor(extract(epoch from now()) / 86400) * 86400)),
-                    0);
-$$;
-
-
-ALTER FUNCTION private.reset_wrong_from(p_user uuid, p_address text) OWNER TO supabase_admin;
-
---
 -- Name: round_numbers(); Type: FUNCTION; Schema: private; Owner: supabase_admin
 --
 
@@ -4315,12 +4390,26 @@ ALTER FUNCTION private.secret_matches(p_secret text, p_hash text) OWNER TO supab
 --
 
 CREATE FUNCTION private.send_email_code(p_user uuid, p_purpose text, p_email text) RETURNS jsonb
+    LANGUAGE sql
+    SET search_path TO ''
+    AS $$
+    select private.send_email_code(p_user, p_purpose, p_email, null::text);
+$$;
+
+
+ALTER FUNCTION private.send_email_code(p_user uuid, p_purpose text, p_email text) OWNER TO supabase_admin;
+
+--
+-- Name: send_email_code(uuid, text, text, text); Type: FUNCTION; Schema: private; Owner: supabase_admin
+--
+
+CREATE FUNCTION private.send_email_code(p_user uuid, p_purpose text, p_email text, p_request text) RETURNS jsonb
     LANGUAGE plpgsql
     SET search_path TO ''
     AS $$
 declare
-    -- A reset code is the asking address's; a verify code the account's.
     asker text := case when p_purpose = 'reset' then private.client_address() end;
+    request text := case when p_purpose = 'reset' then private.request_hash(p_request) end;
     resend_at timestamptz;
     code text;
     new_code uuid;
@@ -4330,11 +4419,10 @@ begin
     -- Held until the code is written: a first request has no row to lock yet.
     perform pg_advisory_xact_lock(
         hashtextextended('email_code:' || p_user || ':' || p_purpose || ':' || coalesce(asker, ''), 0));
-    select c.next_resend_at into resend_at
+    select max(c.next_resend_at) into resend_at
       from private.email_codes c
      where c.user_id = p_user and c.purpose = p_purpose and c.caller is not distinct from asker
-       and c.consumed_at is null
-       for update;
+       and c.consumed_at is null;
     if resend_at > now() then
         return private.fn_error('rate_limited', 429, jsonb_build_object(
             'retry_in', greatest(1, ceil(extract(epoch from resend_at - now()))::integer)));
@@ -4343,18 +4431,29 @@ begin
     if refusal is not null then
         return refusal;
     end if;
-    -- The account's codes from elsewhere that ended or were used are worth nothing now.
+    -- The account's other codes that ended or were used are worth nothing now.
     delete from private.email_codes x
-     where x.user_id = p_user and x.purpose = p_purpose and x.caller is distinct from asker
+     where x.user_id = p_user and x.purpose = p_purpose
+       and (x.caller is distinct from asker or x.request_hash is distinct from request)
        and (x.consumed_at is not null or x.expires_at <= now());
     code := private.new_email_code();
-    insert into private.email_codes as c (user_id, purpose, code_hash, email, caller)
-    values (p_user, p_purpose, private.hash_secret(code), p_email, asker)
-    on conflict (user_id, purpose, coalesce(caller, '')) do update
-        set code_hash = excluded.code_hash, email = excluded.email, attempts = 0,
-            expires_at = now() + interval '10 minutes', next_resend_at = now() + interval '60 seconds',
-            consumed_at = null, created_at = now()
-    returning c.id into new_code;
+    if request is null then
+        insert into private.email_codes as c (user_id, purpose, code_hash, email, caller)
+        values (p_user, p_purpose, private.hash_secret(code), p_email, asker)
+        on conflict (user_id, purpose, coalesce(caller, '')) where request_hash is null do update
+            set code_hash = excluded.code_hash, email = excluded.email, attempts = 0,
+                expires_at = now() + interval '10 minutes', next_resend_at = now() + interval '60 seconds',
+                consumed_at = null, created_at = now()
+        returning c.id into new_code;
+    else
+        insert into private.email_codes as c (user_id, purpose, code_hash, email, caller, request_hash)
+        values (p_user, p_purpose, private.hash_secret(code), p_email, asker, request)
+        on conflict (user_id, purpose, request_hash) where request_hash is not null do update
+            set code_hash = excluded.code_hash, email = excluded.email, caller = excluded.caller,
+                attempts = 0, expires_at = now() + interval '10 minutes',
+                next_resend_at = now() + interval '60 seconds', consumed_at = null, created_at = now()
+        returning c.id into new_code;
+    end if;
     select * into mail
       from private.code_mail((select u.language from public.users u where u.id = p_user), p_purpose, code);
     insert into private.mail_outbox (user_id, to_address, language, purpose, subject, body, code_id)
@@ -4365,7 +4464,7 @@ end
 $$;
 
 
-ALTER FUNCTION private.send_email_code(p_user uuid, p_purpose text, p_email text) OWNER TO supabase_admin;
+ALTER FUNCTION private.send_email_code(p_user uuid, p_purpose text, p_email text, p_request text) OWNER TO supabase_admin;
 
 --
 -- Name: server_context(); Type: FUNCTION; Schema: private; Owner: supabase_admin
@@ -4424,6 +4523,120 @@ $$;
 ALTER FUNCTION private.shops_guard() OWNER TO supabase_admin;
 
 --
+-- Name: sign_in_check(uuid, text, boolean, text, text); Type: FUNCTION; Schema: private; Owner: supabase_admin
+--
+
+CREATE FUNCTION private.sign_in_check(p_user uuid, p_pin text, p_allow_staff boolean, p_code text, p_request text) RETURNS jsonb
+    LANGUAGE plpgsql
+    SET search_path TO ''
+    AS $$
+declare
+    s private.user_secrets%rowtype;
+    t private.pin_tries%rowtype;
+    here text := private.client_address();
+    day_end timestamptz := to_timestamp(floor(extract(epoch from now()) / 86400) * 86400) + interval '1 day';
+    mailbox boolean;
+    mailed jsonb;
+    is_owner boolean := false;
+    is_staff boolean := false;
+    lock_end timestamptz;
+begin
+    -- Taken first, as the reset's code check takes it before it changes the PIN: a sign-in and a
+    -- reset of one account wait for each other instead of each holding what the other needs.
+    perform pg_advisory_xact_lock(hashtextextended('reset_check:' || p_user, 0));
+    -- Serialises every check of the account, so the counts and the ceiling see each other.
+    select * into s from private.user_secrets where user_id = p_user for update;
+    if not found then
+        return private.fn_error('pin_incorrect', 401);
+    end if;
+    if s.locked_until > now() then
+        return private.fn_error('account_locked', 423, jsonb_build_object('locked_until', s.locked_until));
+    end if;
+    select * into t from private.pin_tries where user_id = p_user and address = here;
+    if t.locked_until > now() then
+        return private.fn_error('account_locked', 423, jsonb_build_object('locked_until', t.locked_until));
+    end if;
+    if private.sign_in_needs_code(p_user, here, coalesce(t.known_until > now(), false)) then
+        select coalesce(u.email is not null and u.email_verified, false) into mailbox
+          from public.users u where u.id = p_user;
+        if not coalesce(mailbox, false) then
+            return private.fn_error('account_locked', 423, jsonb_build_object('locked_until', day_end));
+        end if;
+        if nullif(p_code, '') is null then
+            return private.fn_error('email_code_required', 403);
+        end if;
+        mailed := private.check_email_code(p_user, 'reset', p_code, p_request);
+        if mailed ? 'error' then
+            return mailed;
+        end if;
+    end if;
+    if t.user_id is null then
+        -- The account's rows of addresses neither locked nor known go after a day.
+        delete from private.pin_tries x
+         where x.user_id = p_user and x.updated_at < now() - interval '1 day'
+           and not coalesce(x.locked_until > now(), false) and not coalesce(x.known_until > now(), false);
+        insert into private.pin_tries (user_id, address) values (p_user, here) returning * into t;
+    end if;
+    if private.pin_format_ok(p_pin) then
+        is_owner := private.secret_matches(p_pin, s.pin_hash);
+        is_staff := not is_owner and p_allow_staff and private.secret_matches(p_pin, s.staff_pin_hash);
+    end if;
+    if is_owner or is_staff then
+        -- The owner's right PIN sets the address's count back (the staff's does not, or the staff
+        -- could try four owner PINs between its sign-ins for ever); either makes the address known.
+        update private.pin_tries
+           set failed = case when is_owner then 0 else failed end,
+               locked_until = case when is_owner then null else locked_until end,
+               known_until = now() + interval '30 days', updated_at = now()
+         where user_id = p_user and address = here;
+        if is_owner and (s.failed_attempts <> 0 or s.locked_until is not null) then
+            update private.user_secrets set failed_attempts = 0, locked_until = null, updated_at = now()
+             where user_id = p_user;
+        end if;
+        if mailed is not null then
+            update private.email_codes set consumed_at = now() where id = (mailed ->> 'id')::uuid;
+        end if;
+        return jsonb_build_object('mode', case when is_owner then 'owner' else 'staff' end);
+    end if;
+
+    if mailed is not null then
+        update private.email_codes set attempts = attempts + 1 where id = (mailed ->> 'id')::uuid;
+    end if;
+    perform private.rate_hit('pin_wrong:account', p_user::text, interval '1 day', 20);
+    perform private.rate_hit('pin_wrong:address', p_user || ' ' || here, interval '1 day', 5);
+    if t.failed + 1 >= 5 then
+        lock_end := now() + interval '15 minutes';
+    end if;
+    update private.pin_tries
+       set failed = case when lock_end is null then failed + 1 else 0 end,
+           locked_until = coalesce(lock_end, locked_until), updated_at = now()
+     where user_id = p_user and address = here;
+    if lock_end is not null then
+        return private.fn_error('account_locked', 423, jsonb_build_object('locked_until', lock_end));
+    end if;
+    return private.fn_error('pin_incorrect', 401);
+end
+$$;
+
+
+ALTER FUNCTION private.sign_in_check(p_user uuid, p_pin text, p_allow_staff boolean, p_code text, p_request text) OWNER TO supabase_admin;
+
+--
+-- Name: sign_in_needs_code(uuid, text, boolean); Type: FUNCTION; Schema: private; Owner: supabase_admin
+--
+
+CREATE FUNCTION private.sign_in_needs_code(p_user uuid, p_address text, p_known boolean) RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path TO ''
+    AS $$
+    select private.pin_ceiling_reached(p_user)
+       and not (p_known and private.day_hits('pin_wrong:address', p_user || ' ' || p_address) < 5);
+$$;
+
+
+ALTER FUNCTION private.sign_in_needs_code(p_user uuid, p_address text, p_known boolean) OWNER TO supabase_admin;
+
+--
 -- Name: support_username(text); Type: FUNCTION; Schema: private; Owner: supabase_admin
 --
 
@@ -4460,6 +4673,8 @@ CREATE FUNCTION private.take_storage_removals(p_limit integer) RETURNS TABLE(buc
     with taken as (
         delete from private.storage_removals r
          where (r.bucket_id, r.name) in (select q.bucket_id, q.name from private.storage_removals q
+                                          where q.next_attempt_at <= now()
+                                            and (q.leased_until is null or q.leased_until <= now())
                                           order by q.queued_at limit greatest(p_limit, 0)
                                           for update skip locked)
         returning r.bucket_id, r.name
@@ -4678,7 +4893,7 @@ CREATE FUNCTION private.withdraw_deletion_on_debt() RETURNS trigger
     SET search_path TO ''
     AS $$
 begin
-    if new.amount > 0 then
+    if new.amount > 0 and new.customer_id = auth.uid() then
         delete from private.account_deletions where user_id = new.customer_id;
     end if;
     return null;
@@ -4982,7 +5197,7 @@ begin
     perform 1 from public.shop_customers sc
      where sc.shop_id = proof.shop_id and sc.customer_id = proof.customer_id
        for update;
-    owed := private.balance_shop_sees(proof.shop_id, proof.customer_id);
+    owed := private.balance(proof.shop_id, proof.customer_id);
     deducted := least(proof.amount, greatest(owed, 0));
     update public.payment_proofs set status = 'confirmed' where id = proof.id;
     if deducted > 0 then
@@ -5163,11 +5378,7 @@ begin
        set total = new_total, note = nullif(p_note, ''), credit_amount = credit, is_credit = credit > 0
      where id = o.id;
     perform private.order_wait_for_receipt(o.id, o.total - o.credit_amount);
-    -- Written once the order's wait is settled: held from the shop while it waits.
-    if credit <> o.credit_amount then
-        insert into public.debts (customer_id, shop_id, amount, description, order_id)
-        values (auth.uid(), o.shop_id, credit - o.credit_amount, entry, o.id);
-    end if;
+    perform private.book_order_credit(o.id, credit - o.credit_amount, entry);
 end
 $$;
 
@@ -5227,7 +5438,7 @@ begin
               from public.debts x
               join public.shops s on s.id = x.shop_id
               join public.users cu on cu.id = x.customer_id
-             where (me.role = 'shop' and x.shop_id = uid and not x.held_from_shop)
+             where (me.role = 'shop' and x.shop_id = uid)
                 or (me.role = 'customer' and x.customer_id = uid)
             union all
             select x.id, x.created_at, x.amount, x.description, oc.name
@@ -5765,7 +5976,7 @@ begin
         end if;
         perform private.pos_check_credit(
             lines, m.credit_enabled, m.credit_limit, m.credit_expiry,
-            private.balance(shop, p_customer_id), debt);
+            private.credit_in_use(shop, p_customer_id), debt);
     end if;
     new_id := private.pos_write_order(shop, p_customer_id, null, lines, total, debt,
                                       case when p_customer_id is null then 'POS' end);
@@ -5883,10 +6094,8 @@ begin
     end if;
     update public.orders set credit_amount = part, is_credit = part > 0 where id = o.id;
     perform private.order_wait_for_receipt(o.id, o.total - o.credit_amount);
-    -- Written once the order's wait is settled: held from the shop while it waits.
-    insert into public.debts (customer_id, shop_id, amount, description, order_id)
-    values (auth.uid(), o.shop_id, part - o.credit_amount,
-            case when part > o.credit_amount then 'order_partial' else 'order_cancelled' end, o.id);
+    perform private.book_order_credit(o.id, part - o.credit_amount,
+                                      case when part > o.credit_amount then 'order_partial' else 'order_cancelled' end);
 end
 $$;
 
@@ -6365,7 +6574,7 @@ begin
     if paid is null or paid <= 0 then
         raise exception 'invalid_amount' using errcode = 'KR001';
     end if;
-    owed := private.balance_shop_sees(shop, p_customer_id);
+    owed := private.balance(shop, p_customer_id);
     deducted := least(paid, greatest(owed, 0));
     if deducted > 0 then
         insert into public.debts (customer_id, shop_id, amount, description)
@@ -6634,7 +6843,7 @@ begin
                                                  and coalesce(x.description, '') not like 'order\_%'), 0)
           into added, settled
           from (select d.amount, d.description from public.debts d
-                 where d.shop_id = shop and not d.held_from_shop
+                 where d.shop_id = shop
                    and (p_from is null or d.created_at >= p_from)
                    and (p_before is null or d.created_at < p_before)
                 union all
@@ -6899,6 +7108,89 @@ $$;
 
 
 ALTER FUNCTION public.shop_return_order(p_order_id uuid, p_reason text) OWNER TO supabase_admin;
+
+--
+-- Name: storage_removals_claim(integer, integer); Type: FUNCTION; Schema: public; Owner: supabase_admin
+--
+
+CREATE FUNCTION public.storage_removals_claim(p_limit integer DEFAULT 100, p_lease_seconds integer DEFAULT 120) RETURNS jsonb
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+    taken constant uuid := gen_random_uuid();
+    claimed jsonb;
+begin
+    with due as (
+        select r.bucket_id, r.name
+          from private.storage_removals r
+         where r.next_attempt_at <= now() and (r.leased_until is null or r.leased_until <= now())
+         order by r.next_attempt_at, r.queued_at, r.bucket_id, r.name
+         limit greatest(1, least(coalesce(p_limit, 100), 500))
+           for update skip locked
+    ), held as (
+        update private.storage_removals r
+           set lease = taken,
+               leased_until = now() + make_interval(
+                   secs => greatest(30, least(coalesce(p_lease_seconds, 120), 600)))
+          from due
+         where r.bucket_id = due.bucket_id and r.name = due.name
+        returning r.bucket_id, r.name
+    )
+    select coalesce(jsonb_agg(jsonb_build_object('bucket', h.bucket_id, 'name', h.name)
+                              order by h.bucket_id, h.name), '[]')
+      into claimed
+      from held h;
+    return jsonb_build_object('lease', taken, 'objects', claimed);
+end
+$$;
+
+
+ALTER FUNCTION public.storage_removals_claim(p_limit integer, p_lease_seconds integer) OWNER TO supabase_admin;
+
+--
+-- Name: storage_removals_done(uuid, jsonb); Type: FUNCTION; Schema: public; Owner: supabase_admin
+--
+
+CREATE FUNCTION public.storage_removals_done(p_lease uuid, p_objects jsonb) RETURNS integer
+    LANGUAGE sql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+    with gone as (
+        delete from private.storage_removals r
+         using jsonb_to_recordset(coalesce(p_objects, '[]')) as o(bucket text, name text)
+         where r.lease = p_lease and r.bucket_id = o.bucket and r.name = o.name
+        returning 1
+    )
+    select count(*)::integer from gone;
+$$;
+
+
+ALTER FUNCTION public.storage_removals_done(p_lease uuid, p_objects jsonb) OWNER TO supabase_admin;
+
+--
+-- Name: storage_removals_failed(uuid, jsonb, text); Type: FUNCTION; Schema: public; Owner: supabase_admin
+--
+
+CREATE FUNCTION public.storage_removals_failed(p_lease uuid, p_objects jsonb, p_answer text) RETURNS integer
+    LANGUAGE sql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+    with later as (
+        update private.storage_removals r
+           set attempts = r.attempts + 1,
+               next_attempt_at = now() + interval '1 minute' * least(power(2, least(r.attempts, 6)), 60),
+               last_error = left(coalesce(nullif(btrim(p_answer), ''), 'no answer'), 500),
+               lease = null, leased_until = null
+          from jsonb_to_recordset(coalesce(p_objects, '[]')) as o(bucket text, name text)
+         where r.lease = p_lease and r.bucket_id = o.bucket and r.name = o.name
+        returning 1
+    )
+    select count(*)::integer from later;
+$$;
+
+
+ALTER FUNCTION public.storage_removals_failed(p_lease uuid, p_objects jsonb, p_answer text) OWNER TO supabase_admin;
 
 --
 -- Name: submit_payment_proof(uuid, uuid, text, text, text, text, numeric, uuid); Type: FUNCTION; Schema: public; Owner: supabase_admin
@@ -7256,6 +7548,7 @@ CREATE TABLE private.email_codes (
     consumed_at timestamp with time zone,
     created_at timestamp with time zone DEFAULT now() NOT NULL,
     caller text,
+    request_hash text,
     CONSTRAINT email_codes_attempts_check CHECK ((attempts >= 0)),
     CONSTRAINT email_codes_purpose_check CHECK ((purpose = ANY (ARRAY['verify'::text, 'reset'::text])))
 );
@@ -7532,7 +7825,12 @@ ALTER TABLE private.storage_bases OWNER TO supabase_admin;
 CREATE TABLE private.storage_removals (
     bucket_id text NOT NULL,
     name text NOT NULL,
-    queued_at timestamp with time zone DEFAULT now() NOT NULL
+    queued_at timestamp with time zone DEFAULT now() NOT NULL,
+    attempts integer DEFAULT 0 NOT NULL,
+    next_attempt_at timestamp with time zone DEFAULT now() NOT NULL,
+    lease uuid,
+    leased_until timestamp with time zone,
+    last_error text
 );
 
 
@@ -7573,6 +7871,35 @@ CREATE TABLE private.user_secrets (
 
 
 ALTER TABLE private.user_secrets OWNER TO supabase_admin;
+
+--
+-- Name: waiting_credit; Type: TABLE; Schema: private; Owner: supabase_admin
+--
+
+CREATE TABLE private.waiting_credit (
+    id bigint NOT NULL,
+    order_id uuid NOT NULL,
+    amount numeric NOT NULL,
+    description text,
+    created_at timestamp with time zone DEFAULT now() NOT NULL
+);
+
+
+ALTER TABLE private.waiting_credit OWNER TO supabase_admin;
+
+--
+-- Name: waiting_credit_id_seq; Type: SEQUENCE; Schema: private; Owner: supabase_admin
+--
+
+ALTER TABLE private.waiting_credit ALTER COLUMN id ADD GENERATED ALWAYS AS IDENTITY (
+    SEQUENCE NAME private.waiting_credit_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+
 
 --
 -- Name: app_settings; Type: TABLE; Schema: public; Owner: supabase_admin
@@ -7675,7 +8002,6 @@ CREATE TABLE public.debts (
     description text,
     created_at timestamp with time zone DEFAULT now() NOT NULL,
     order_id uuid,
-    held_from_shop boolean DEFAULT false NOT NULL,
     CONSTRAINT debts_amount_check CHECK ((amount <> (0)::numeric)),
     CONSTRAINT debts_amount_invalid_amount CHECK ((amount <> ALL (ARRAY['NaN'::numeric, 'Infinity'::numeric, '-Infinity'::numeric]))),
     CONSTRAINT debts_description_input_too_long CHECK ((char_length(description) <= 500))
@@ -8195,6 +8521,14 @@ ALTER TABLE ONLY private.user_secrets
 
 
 --
+-- Name: waiting_credit waiting_credit_pkey; Type: CONSTRAINT; Schema: private; Owner: supabase_admin
+--
+
+ALTER TABLE ONLY private.waiting_credit
+    ADD CONSTRAINT waiting_credit_pkey PRIMARY KEY (id);
+
+
+--
 -- Name: app_settings app_settings_pkey; Type: CONSTRAINT; Schema: public; Owner: supabase_admin
 --
 
@@ -8444,7 +8778,14 @@ CREATE INDEX email_code_sends_user_idx ON private.email_code_sends USING btree (
 -- Name: email_codes_user_purpose_caller_key; Type: INDEX; Schema: private; Owner: supabase_admin
 --
 
-CREATE UNIQUE INDEX email_codes_user_purpose_caller_key ON private.email_codes USING btree (user_id, purpose, COALESCE(caller, ''::text));
+CREATE UNIQUE INDEX email_codes_user_purpose_caller_key ON private.email_codes USING btree (user_id, purpose, COALESCE(caller, ''::text)) WHERE (request_hash IS NULL);
+
+
+--
+-- Name: email_codes_user_purpose_request_key; Type: INDEX; Schema: private; Owner: supabase_admin
+--
+
+CREATE UNIQUE INDEX email_codes_user_purpose_request_key ON private.email_codes USING btree (user_id, purpose, request_hash) WHERE (request_hash IS NOT NULL);
 
 
 --
@@ -8497,10 +8838,24 @@ CREATE UNIQUE INDEX shop_product_days_key ON private.shop_product_days USING btr
 
 
 --
+-- Name: storage_removals_due_idx; Type: INDEX; Schema: private; Owner: supabase_admin
+--
+
+CREATE INDEX storage_removals_due_idx ON private.storage_removals USING btree (next_attempt_at, queued_at);
+
+
+--
 -- Name: support_requests_open_key; Type: INDEX; Schema: private; Owner: supabase_admin
 --
 
 CREATE UNIQUE INDEX support_requests_open_key ON private.support_requests USING btree (username, reason) WHERE (status = 'open'::text);
+
+
+--
+-- Name: waiting_credit_order_idx; Type: INDEX; Schema: private; Owner: supabase_admin
+--
+
+CREATE INDEX waiting_credit_order_idx ON private.waiting_credit USING btree (order_id);
 
 
 --
@@ -8560,10 +8915,10 @@ CREATE INDEX debts_customer_idx ON public.debts USING btree (customer_id);
 
 
 --
--- Name: debts_held_order_idx; Type: INDEX; Schema: public; Owner: supabase_admin
+-- Name: debts_order_idx; Type: INDEX; Schema: public; Owner: supabase_admin
 --
 
-CREATE INDEX debts_held_order_idx ON public.debts USING btree (order_id) WHERE held_from_shop;
+CREATE INDEX debts_order_idx ON public.debts USING btree (order_id) WHERE (order_id IS NOT NULL);
 
 
 --
@@ -9078,13 +9433,6 @@ CREATE TRIGGER check_picture_addresses BEFORE INSERT OR UPDATE ON public.users F
 
 
 --
--- Name: debts debts_hold_for_waiting_order; Type: TRIGGER; Schema: public; Owner: supabase_admin
---
-
-CREATE TRIGGER debts_hold_for_waiting_order BEFORE INSERT ON public.debts FOR EACH ROW EXECUTE FUNCTION private.debts_hold_for_waiting_order();
-
-
---
 -- Name: debts debts_keep_client_figures; Type: TRIGGER; Schema: public; Owner: supabase_admin
 --
 
@@ -9148,6 +9496,13 @@ CREATE TRIGGER orders_awaiting_since BEFORE INSERT OR UPDATE ON public.orders FO
 
 
 --
+-- Name: orders orders_book_waiting_credit; Type: TRIGGER; Schema: public; Owner: supabase_admin
+--
+
+CREATE TRIGGER orders_book_waiting_credit AFTER UPDATE OF awaiting_proof ON public.orders FOR EACH ROW WHEN ((old.awaiting_proof AND (NOT new.awaiting_proof))) EXECUTE FUNCTION private.orders_book_waiting_credit();
+
+
+--
 -- Name: orders orders_guard; Type: TRIGGER; Schema: public; Owner: supabase_admin
 --
 
@@ -9194,13 +9549,6 @@ CREATE TRIGGER orders_keep_product_days_removed BEFORE DELETE ON public.orders F
 --
 
 CREATE TRIGGER orders_receipt_covers_accept BEFORE UPDATE OF status ON public.orders FOR EACH ROW WHEN (((old.status = 'pending'::text) AND (new.status = ANY (ARRAY['accepted'::text, 'preparing'::text])))) EXECUTE FUNCTION private.orders_accept_covered();
-
-
---
--- Name: orders orders_release_held_debts; Type: TRIGGER; Schema: public; Owner: supabase_admin
---
-
-CREATE TRIGGER orders_release_held_debts AFTER UPDATE OF awaiting_proof ON public.orders FOR EACH ROW WHEN ((old.awaiting_proof AND (NOT new.awaiting_proof))) EXECUTE FUNCTION private.orders_release_held_debts();
 
 
 --
@@ -9591,6 +9939,14 @@ ALTER TABLE ONLY private.support_requests
 
 ALTER TABLE ONLY private.user_secrets
     ADD CONSTRAINT user_secrets_user_id_fkey FOREIGN KEY (user_id) REFERENCES public.users(id) ON DELETE CASCADE;
+
+
+--
+-- Name: waiting_credit waiting_credit_order_id_fkey; Type: FK CONSTRAINT; Schema: private; Owner: supabase_admin
+--
+
+ALTER TABLE ONLY private.waiting_credit
+    ADD CONSTRAINT waiting_credit_order_id_fkey FOREIGN KEY (order_id) REFERENCES public.orders(id) ON DELETE CASCADE;
 
 
 --
@@ -10062,7 +10418,7 @@ ALTER TABLE public.debts ENABLE ROW LEVEL SECURITY;
 -- Name: debts debts_select; Type: POLICY; Schema: public; Owner: supabase_admin
 --
 
-CREATE POLICY debts_select ON public.debts FOR SELECT TO authenticated USING ((((shop_id = ( SELECT auth.uid() AS uid)) AND (NOT held_from_shop)) OR (customer_id = ( SELECT auth.uid() AS uid))));
+CREATE POLICY debts_select ON public.debts FOR SELECT TO authenticated USING (((shop_id = ( SELECT auth.uid() AS uid)) OR (customer_id = ( SELECT auth.uid() AS uid))));
 
 
 --
@@ -10592,10 +10948,17 @@ REVOKE ALL ON FUNCTION private.balance(p_shop uuid, p_customer uuid) FROM PUBLIC
 
 
 --
--- Name: FUNCTION balance_shop_sees(p_shop uuid, p_customer uuid); Type: ACL; Schema: private; Owner: supabase_admin
+-- Name: FUNCTION book_order_credit(p_order uuid, p_amount numeric, p_description text); Type: ACL; Schema: private; Owner: supabase_admin
 --
 
-REVOKE ALL ON FUNCTION private.balance_shop_sees(p_shop uuid, p_customer uuid) FROM PUBLIC;
+REVOKE ALL ON FUNCTION private.book_order_credit(p_order uuid, p_amount numeric, p_description text) FROM PUBLIC;
+
+
+--
+-- Name: FUNCTION call_server_function(p_name text); Type: ACL; Schema: private; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION private.call_server_function(p_name text) FROM PUBLIC;
 
 
 --
@@ -10704,6 +11067,13 @@ REVOKE ALL ON FUNCTION private.check_email_code(p_user uuid, p_purpose text, p_c
 
 
 --
+-- Name: FUNCTION check_email_code(p_user uuid, p_purpose text, p_code text, p_request text); Type: ACL; Schema: private; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION private.check_email_code(p_user uuid, p_purpose text, p_code text, p_request text) FROM PUBLIC;
+
+
+--
 -- Name: FUNCTION check_field_forms(); Type: ACL; Schema: private; Owner: supabase_admin
 --
 
@@ -10774,6 +11144,20 @@ REVOKE ALL ON FUNCTION private.consume_email_code(p_user uuid, p_purpose text) F
 
 
 --
+-- Name: FUNCTION credit_in_use(p_shop uuid, p_customer uuid); Type: ACL; Schema: private; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION private.credit_in_use(p_shop uuid, p_customer uuid) FROM PUBLIC;
+
+
+--
+-- Name: FUNCTION day_hits(p_bucket text, p_subject text); Type: ACL; Schema: private; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION private.day_hits(p_bucket text, p_subject text) FROM PUBLIC;
+
+
+--
 -- Name: FUNCTION day_start_after(p_at timestamp with time zone); Type: ACL; Schema: private; Owner: supabase_admin
 --
 
@@ -10785,13 +11169,6 @@ REVOKE ALL ON FUNCTION private.day_start_after(p_at timestamp with time zone) FR
 --
 
 REVOKE ALL ON FUNCTION private.day_start_before(p_at timestamp with time zone) FROM PUBLIC;
-
-
---
--- Name: FUNCTION debts_hold_for_waiting_order(); Type: ACL; Schema: private; Owner: supabase_admin
---
-
-REVOKE ALL ON FUNCTION private.debts_hold_for_waiting_order() FROM PUBLIC;
 
 
 --
@@ -11272,6 +11649,13 @@ REVOKE ALL ON FUNCTION private.orders_awaiting_since() FROM PUBLIC;
 
 
 --
+-- Name: FUNCTION orders_book_waiting_credit(); Type: ACL; Schema: private; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION private.orders_book_waiting_credit() FROM PUBLIC;
+
+
+--
 -- Name: FUNCTION orders_guard(); Type: ACL; Schema: private; Owner: supabase_admin
 --
 
@@ -11297,13 +11681,6 @@ REVOKE ALL ON FUNCTION private.orders_keep_day_figures() FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION private.orders_keep_product_days() FROM PUBLIC;
-
-
---
--- Name: FUNCTION orders_release_held_debts(); Type: ACL; Schema: private; Owner: supabase_admin
---
-
-REVOKE ALL ON FUNCTION private.orders_release_held_debts() FROM PUBLIC;
 
 
 --
@@ -11461,13 +11838,6 @@ REVOKE ALL ON FUNCTION private.pin_changed() FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION private.pin_format_ok(p_pin text) FROM PUBLIC;
-
-
---
--- Name: FUNCTION pin_lock_end(p_user uuid); Type: ACL; Schema: private; Owner: supabase_admin
---
-
-REVOKE ALL ON FUNCTION private.pin_lock_end(p_user uuid) FROM PUBLIC;
 
 
 --
@@ -11806,6 +12176,20 @@ GRANT ALL ON FUNCTION private.reports_prepare(r public.reports) TO service_role;
 
 
 --
+-- Name: FUNCTION request_hash(p_request text); Type: ACL; Schema: private; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION private.request_hash(p_request text) FROM PUBLIC;
+
+
+--
+-- Name: FUNCTION request_id_ok(p_request text); Type: ACL; Schema: private; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION private.request_id_ok(p_request text) FROM PUBLIC;
+
+
+--
 -- Name: FUNCTION request_lines(p_items jsonb); Type: ACL; Schema: private; Owner: supabase_admin
 --
 
@@ -11859,13 +12243,6 @@ REVOKE ALL ON FUNCTION private.reset_ceiling_reached(p_user uuid) FROM PUBLIC;
 
 
 --
--- Name: FUNCTION reset_wrong_from(p_user uuid, p_address text); Type: ACL; Schema: private; Owner: supabase_admin
---
-
-REVOKE ALL ON FUNCTION private.reset_wrong_from(p_user uuid, p_address text) FROM PUBLIC;
-
-
---
 -- Name: FUNCTION round_numbers(); Type: ACL; Schema: private; Owner: supabase_admin
 --
 
@@ -11894,6 +12271,13 @@ REVOKE ALL ON FUNCTION private.send_email_code(p_user uuid, p_purpose text, p_em
 
 
 --
+-- Name: FUNCTION send_email_code(p_user uuid, p_purpose text, p_email text, p_request text); Type: ACL; Schema: private; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION private.send_email_code(p_user uuid, p_purpose text, p_email text, p_request text) FROM PUBLIC;
+
+
+--
 -- Name: FUNCTION server_context(); Type: ACL; Schema: private; Owner: supabase_admin
 --
 
@@ -11912,6 +12296,20 @@ REVOKE ALL ON FUNCTION private.shop_caller() FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION private.shops_guard() FROM PUBLIC;
+
+
+--
+-- Name: FUNCTION sign_in_check(p_user uuid, p_pin text, p_allow_staff boolean, p_code text, p_request text); Type: ACL; Schema: private; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION private.sign_in_check(p_user uuid, p_pin text, p_allow_staff boolean, p_code text, p_request text) FROM PUBLIC;
+
+
+--
+-- Name: FUNCTION sign_in_needs_code(p_user uuid, p_address text, p_known boolean); Type: ACL; Schema: private; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION private.sign_in_needs_code(p_user uuid, p_address text, p_known boolean) FROM PUBLIC;
 
 
 --
@@ -12620,6 +13018,30 @@ GRANT ALL ON FUNCTION public.shop_payment_proofs_page(p_shop_id uuid, p_status t
 REVOKE ALL ON FUNCTION public.shop_return_order(p_order_id uuid, p_reason text) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.shop_return_order(p_order_id uuid, p_reason text) TO service_role;
 GRANT ALL ON FUNCTION public.shop_return_order(p_order_id uuid, p_reason text) TO authenticated;
+
+
+--
+-- Name: FUNCTION storage_removals_claim(p_limit integer, p_lease_seconds integer); Type: ACL; Schema: public; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION public.storage_removals_claim(p_limit integer, p_lease_seconds integer) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.storage_removals_claim(p_limit integer, p_lease_seconds integer) TO service_role;
+
+
+--
+-- Name: FUNCTION storage_removals_done(p_lease uuid, p_objects jsonb); Type: ACL; Schema: public; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION public.storage_removals_done(p_lease uuid, p_objects jsonb) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.storage_removals_done(p_lease uuid, p_objects jsonb) TO service_role;
+
+
+--
+-- Name: FUNCTION storage_removals_failed(p_lease uuid, p_objects jsonb, p_answer text); Type: ACL; Schema: public; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION public.storage_removals_failed(p_lease uuid, p_objects jsonb, p_answer text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.storage_removals_failed(p_lease uuid, p_objects jsonb, p_answer text) TO service_role;
 
 
 --
