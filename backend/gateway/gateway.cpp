@@ -27,24 +27,12 @@ HttpResponse keyRefusal(CallerError e)
 
 Gateway::Gateway(GatewayConfig config, QObject *parent)
     : QObject(parent), m_config(std::move(config)),
-      m_db(m_config.conninfo, Database::Use::Platform, m_config.statementTimeout),
-      m_pool(m_config.conninfo, m_config.restConnections, Database::Use::Requests, m_config.statementTimeout),
-      m_platformPool(m_config.conninfo, m_config.platformConnections, Database::Use::Platform,
-                     m_config.statementTimeout),
-      m_rest(m_db), m_auth(m_config, m_db), m_functions(m_db, m_auth), m_storage(m_config, m_db),
-      m_realtime(m_config, m_db, m_config.conninfo)
+      m_db(m_config.conninfo, Database::Use::Platform, m_config.statementTimeout), m_auth(m_config, m_db),
+      m_functions(m_db, m_auth), m_storage(m_config, m_db),
+      m_edge(m_config.edgeFunctions ? std::make_unique<EdgeRuntime>(m_config) : nullptr),
+      m_realtime(m_config, m_db, m_config.conninfo), m_runner(m_config, m_edge.get()),
+      m_front(std::make_unique<HttpFront>(*this))
 {
-    m_workers.setMaxThreadCount(m_pool.size());
-    m_workers.setExpiryTimeout(-1);
-    m_heavyWorkers.setMaxThreadCount(
-        std::max(1, m_pool.size() - std::clamp(m_config.restReservedForShort, 0, m_pool.size() - 1)));
-    m_heavyWorkers.setExpiryTimeout(-1);
-    m_platformWorkers.setMaxThreadCount(m_platformPool.size());
-    m_platformWorkers.setExpiryTimeout(-1);
-    m_edgeWorkers.setMaxThreadCount(std::max(1, m_config.edgeWorkers));
-    if (m_config.edgeFunctions)
-        m_edge = std::make_unique<EdgeRuntime>(m_config);
-    m_front = std::make_unique<HttpFront>(*this);
     m_purgeTimer.setObjectName(QStringLiteral("account_purge"));
     m_purgeTimer.setInterval(std::chrono::hours(1));
     connect(&m_purgeTimer, &QTimer::timeout, this, &Gateway::purgeDeletedAccounts);
@@ -52,10 +40,7 @@ Gateway::Gateway(GatewayConfig config, QObject *parent)
 
 Gateway::~Gateway()
 {
-    m_workers.waitForDone();
-    m_heavyWorkers.waitForDone();
-    m_platformWorkers.waitForDone();
-    m_edgeWorkers.waitForDone();
+    m_runner.waitForDone();
     m_mail.reset();
     m_edge.reset();
     m_realtime.reset();
@@ -140,25 +125,24 @@ qint64 Gateway::heldBodyBytes(const QString &address) const
 
 qsizetype Gateway::userRequestsWaiting(const QString &userId, Pool pool) const
 {
-    return m_front->requestsWaiting(pool, {CallerShares::Kind::User, userId});
+    return m_runner.requestsWaiting(pool, {CallerShares::Kind::User, userId});
 }
 
 qsizetype Gateway::addressRequestsWaiting(const QString &address, Pool pool) const
 {
-    return m_front->requestsWaiting(pool, {CallerShares::Kind::Address, clientGroup(address)});
+    return m_runner.requestsWaiting(pool, {CallerShares::Kind::Address, clientGroup(address)});
 }
 
 int Gateway::requestsRunning(Pool pool) const
 {
-    return m_front->requestsRunning(pool);
+    return m_runner.requestsRunning(pool);
 }
 
 void Gateway::resetConnections()
 {
     m_realtime.reset();
     m_db.reset();
-    m_pool.reset();
-    m_platformPool.reset();
+    m_runner.resetConnections();
 }
 
 void Gateway::setStatementTimeout(std::chrono::milliseconds timeout)
@@ -166,8 +150,7 @@ void Gateway::setStatementTimeout(std::chrono::milliseconds timeout)
     m_config.statementTimeout = timeout;
     m_db.setStatementTimeout(timeout);
     m_db.reset();
-    m_pool.setStatementTimeout(timeout);
-    m_platformPool.setStatementTimeout(timeout);
+    m_runner.setStatementTimeout(timeout);
 }
 
 void Gateway::setConnectionTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds idle)
@@ -176,73 +159,10 @@ void Gateway::setConnectionTimeouts(std::chrono::milliseconds header, std::chron
     m_config.idleTimeout = idle;
 }
 
-bool Gateway::acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal) const
+void Gateway::serve(HttpRequest request, std::function<void(HttpResponse)> done)
 {
-    const CallerCheck key =
-        resolveCaller(m_config, request.queryValue(QStringLiteral("apikey")).toUtf8(), {});
-    if (key.error != CallerError::None) {
-        *refusal = HttpResponse::json(
-            401, QJsonObject{{QStringLiteral("error"), QStringLiteral("API key is missing")}});
-        return false;
-    }
-    const QString vsn = request.queryValue(QStringLiteral("vsn"));
-    if (!vsn.isEmpty() && vsn != QLatin1String("1.0.0") && vsn != QLatin1String("2.0.0")) {
-        *refusal = HttpResponse::json(
-            400, QJsonObject{{QStringLiteral("error"), QStringLiteral("unsupported vsn")}});
-        return false;
-    }
-    return true;
-}
-
-HttpResponse Gateway::dispatch(const HttpRequest &request)
-{
-    const Routed routed = route(request);
-    switch (routed.work) {
-    case Routed::Work::None:
-        return routed.answer;
-    case Routed::Work::Rest:
-        return m_rest.handle(request, routed.restPath, routed.caller);
-    case Routed::Work::Edge:
-        return runEdge(request, routed.restPath);
-    case Routed::Work::Platform:
-        break;
-    }
-    try {
-        return routed.platform(m_db);
-    } catch (const std::exception &) {
-        m_db.reset();
-        return HttpResponse::restError(500, QStringLiteral("PGRST000"),
-                                       QStringLiteral("The request could not be completed"));
-    }
-}
-
-HttpResponse Gateway::runPlatform(const std::function<HttpResponse(Database &)> &work)
-{
-    Database *db = m_platformPool.acquire();
-    struct Release
-    {
-        DatabasePool &pool;
-        Database *db;
-        ~Release() { pool.release(db); }
-    } release{m_platformPool, db};
-    try {
-        return work(*db);
-    } catch (const std::exception &e) {
-        db->reset();
-        const auto *pg = dynamic_cast<const PgError *>(&e);
-        const bool unavailable = pg && pg->unavailable();
-        HttpResponse r = HttpResponse::json(
-            unavailable ? 503 : 500,
-            QJsonObject{{QStringLiteral("message"), QStringLiteral("The request could not be completed")}});
-        if (unavailable)
-            r.setHeader("Retry-After", HttpResponse::kRetryAfter);
-        return r;
-    }
-}
-
-HttpResponse Gateway::runEdge(const HttpRequest &request, const QString &name)
-{
-    return m_edge->forward(request, name);
+    RoutedRequest routed = route(request);
+    m_runner.run(std::move(request), std::move(routed), std::move(done));
 }
 
 bool Gateway::isHeavy(const HttpRequest &request) const
@@ -255,34 +175,15 @@ bool Gateway::isHeavy(const HttpRequest &request) const
     return embeds >= m_config.heavyEmbeds;
 }
 
-HttpResponse Gateway::runRest(const HttpRequest &request, const QString &path, const Caller &caller)
+RoutedRequest Gateway::route(const HttpRequest &request)
 {
-    Database *db = m_pool.acquire();
-    struct Release
-    {
-        DatabasePool &pool;
-        Database *db;
-        ~Release() { pool.release(db); }
-    } release{m_pool, db};
-    try {
-        return RestService(*db).handle(request, path, caller);
-    } catch (const std::exception &) {
-        // Nothing may escape a worker thread; the connection is started afresh next time.
-        db->reset();
-        return HttpResponse::restError(500, QStringLiteral("PGRST000"),
-                                       QStringLiteral("The request could not be completed"));
-    }
-}
-
-Gateway::Routed Gateway::route(const HttpRequest &request)
-{
-    Routed routed;
+    RoutedRequest routed;
     const auto now = [&routed](HttpResponse answer) {
         routed.answer = std::move(answer);
         return routed;
     };
     const auto later = [&routed](std::function<HttpResponse(Database &)> work) {
-        routed.work = Routed::Work::Platform;
+        routed.work = RoutedRequest::Work::Platform;
         routed.platform = std::move(work);
         return routed;
     };
@@ -342,7 +243,7 @@ Gateway::Routed Gateway::route(const HttpRequest &request)
         return now(r);
     }
     if (auto rest = serviceFor("/rest/v1/")) {
-        routed.work = Routed::Work::Rest;
+        routed.work = RoutedRequest::Work::Rest;
         routed.restPath = rest->isNull() ? QString(QLatin1String("")) : *rest;
         routed.caller = check.caller;
         routed.heavy = isHeavy(request);
@@ -351,7 +252,7 @@ Gateway::Routed Gateway::route(const HttpRequest &request)
     if (auto rest = serviceFor("/functions/v1/"); rest && m_edge && !m_functions.hasHandler(*rest)) {
         if (!FunctionsService::validName(*rest))
             return now(HttpResponse::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("not_found")}}));
-        routed.work = Routed::Work::Edge;
+        routed.work = RoutedRequest::Work::Edge;
         routed.restPath = *rest;
         routed.caller = check.caller;
         return routed;

@@ -9,11 +9,11 @@
 #include "gateway/http_front.h"
 #include "gateway/mail_sender.h"
 #include "gateway/realtime_service.h"
-#include "gateway/rest_service.h"
+#include "gateway/request_runner.h"
+#include "gateway/routed_request.h"
 #include "gateway/storage_service.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -54,7 +54,10 @@ public:
     // Changes the settings that are read at each use (limits of the HTTP front and realtime).
     void adjustConfig(const std::function<void(GatewayConfig &)> &change) { change(m_config); }
 
-    HttpResponse dispatch(const HttpRequest &request);
+    // Routes a request and hands it to the runner: the one way every request is served, by the
+    // HTTP front and by tests for requests no client could send. `done` runs on the gateway's
+    // thread, at once or when the work has finished.
+    void serve(HttpRequest request, std::function<void(HttpResponse)> done);
 
     // How often memory freed by closed connections was given back to the system.
     quint64 memoryTrims() const;
@@ -64,7 +67,7 @@ public:
     qint64 heldBodyBytes(const QString &address) const;
     // Requests of a signed-in user, or of the callers not signed in behind an address, waiting
     // for their share of a pool; and the requests running on it.
-    using Pool = HttpFront::Pool;
+    using Pool = RequestRunner::Pool;
     qsizetype userRequestsWaiting(const QString &userId, Pool pool = Pool::Rest) const;
     qsizetype addressRequestsWaiting(const QString &address, Pool pool = Pool::Rest) const;
     int requestsRunning(Pool pool) const;
@@ -74,44 +77,19 @@ public:
     int purgeDeletedAccounts();
 
 private:
-    friend class HttpFront;
-    // Where a request is served: answered at once (refusals), or work for a worker thread with a
-    // database connection of its own.
-    struct Routed
-    {
-        enum class Work { None, Rest, Platform, Edge } work = Work::None;
-        HttpResponse answer;
-        QString restPath; // or the function's name for Edge
-        Caller caller; // for REST, functions and storage
-        bool heavy = false; // a REST read with many embeds: kept off the connections for short ones
-        std::function<HttpResponse(Database &)> platform;
-    };
-    bool acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal) const;
-    Routed route(const HttpRequest &request);
-    // Run a routed request on one of the pooled connections; safe on any worker thread.
-    HttpResponse runRest(const HttpRequest &request, const QString &path, const Caller &caller);
-    HttpResponse runPlatform(const std::function<HttpResponse(Database &)> &work);
-    HttpResponse runEdge(const HttpRequest &request, const QString &name);
+    RoutedRequest route(const HttpRequest &request);
     bool isHeavy(const HttpRequest &request) const;
     void startMail();
 
     GatewayConfig m_config;
     Database m_db;
-    DatabasePool m_pool;
-    DatabasePool m_platformPool;
-    QThreadPool m_workers;      // REST, as many threads as connections
-    QThreadPool m_heavyWorkers; // REST with many embeds, fewer threads
-    QThreadPool m_platformWorkers;
-    // Requests waiting on the edge-function runtime hold no database connection: the functions
-    // call back into REST and auth, which must never wait for them.
-    QThreadPool m_edgeWorkers;
-    RestService m_rest;
     AuthService m_auth;
     FunctionsService m_functions;
     StorageService m_storage;
     std::unique_ptr<EdgeRuntime> m_edge;
     std::unique_ptr<MailSender> m_mail;
     RealtimeService m_realtime;
+    RequestRunner m_runner;
     std::unique_ptr<HttpFront> m_front;
     QTimer m_purgeTimer{this};
     quint16 m_port = 0;

@@ -1,5 +1,6 @@
 #include "gateway/http_front.h"
 
+#include "gateway/caller.h"
 #include "gateway/gateway.h"
 #include "gateway/http_connection.h"
 
@@ -18,17 +19,6 @@ namespace backend {
 
 namespace {
 
-// Whom a request is counted against: the service key is the platform's own (its functions are
-// bounded before they call); a signed-in user by its id; anyone else by its address.
-CallerShares::Caller shareCaller(const Caller &caller, const QString &peer)
-{
-    if (caller.role == QLatin1String("service_role"))
-        return {CallerShares::Kind::Service, {}};
-    if (caller.role == QLatin1String("authenticated") && !caller.userId.isEmpty())
-        return {CallerShares::Kind::User, caller.userId};
-    return {CallerShares::Kind::Address, clientGroup(peer)};
-}
-
 HttpResponse busyAnswer()
 {
     HttpResponse busy = HttpResponse::restError(503, QStringLiteral("PGRST503"),
@@ -43,6 +33,25 @@ bool nearDescriptorLimit(int fd, int keep)
     rlimit limit{};
     return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
            rlim_t(fd) + rlim_t(std::max(0, keep)) >= limit.rlim_cur;
+}
+
+// A WebSocket handshake for the realtime path is taken with a valid key and a protocol version
+// realtime speaks; otherwise `refusal` says why not.
+bool acceptsWebSocket(const GatewayConfig &config, const HttpRequest &request, HttpResponse *refusal)
+{
+    const CallerCheck key = resolveCaller(config, request.queryValue(QStringLiteral("apikey")).toUtf8(), {});
+    if (key.error != CallerError::None) {
+        *refusal = HttpResponse::json(
+            401, QJsonObject{{QStringLiteral("error"), QStringLiteral("API key is missing")}});
+        return false;
+    }
+    const QString vsn = request.queryValue(QStringLiteral("vsn"));
+    if (!vsn.isEmpty() && vsn != QLatin1String("1.0.0") && vsn != QLatin1String("2.0.0")) {
+        *refusal = HttpResponse::json(
+            400, QJsonObject{{QStringLiteral("error"), QStringLiteral("unsupported vsn")}});
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -62,11 +71,11 @@ HttpFront::HttpFront(Gateway &gateway) : m_gateway(gateway)
         ++m_memoryTrims;
     });
     // Realtime's connections live on its own thread; their count per address is kept here.
-    connect(&m_gateway.m_realtime, &RealtimeService::relayEnded, this, [this](const QString &address) {
+    connect(&m_gateway.realtime(), &RealtimeService::relayEnded, this, [this](const QString &address) {
         socketEnded(address);
         released();
     });
-    connect(&m_gateway.m_realtime, &RealtimeService::relayFailed, this,
+    connect(&m_gateway.realtime(), &RealtimeService::relayFailed, this,
             [this](int fd, const QString &address) {
                 socketEnded(address);
                 new HttpConnection(fd, *this, address, busyAnswer());
@@ -153,95 +162,19 @@ void HttpFront::refuseBusy(int fd, const QString &peer)
     ::close(fd);
 }
 
-CallerShares::Limits HttpFront::shareLimits(Pool pool) const
-{
-    const GatewayConfig &c = config();
-    CallerShares::Limits limits;
-    limits.waitingPerCaller = c.restWaitingPerUser;
-    limits.kept = c.connectionsKeptForUsers;
-    switch (pool) {
-    case Pool::Rest:
-        limits.size = m_gateway.m_pool.size();
-        limits.perCaller = c.restConnectionsPerUser;
-        // Heavy reads leave the connections kept for short ones.
-        limits.heavy = m_gateway.m_heavyWorkers.maxThreadCount();
-        break;
-    case Pool::Platform:
-        limits.size = m_gateway.m_platformPool.size();
-        limits.perCaller = c.platformConnectionsPerUser;
-        limits.heavy = limits.size;
-        break;
-    case Pool::Edge:
-        limits.size = m_gateway.m_edgeWorkers.maxThreadCount();
-        limits.perCaller = c.edgeWorkersPerCaller;
-        limits.heavy = limits.size;
-        break;
-    }
-    return limits;
-}
-
 void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> done)
 {
-    Gateway::Routed routed = m_gateway.route(request);
-    if (routed.work == Gateway::Routed::Work::None) {
-        done(std::move(routed.answer));
-        return;
-    }
-    using Work = Gateway::Routed::Work;
-    const Pool pool = routed.work == Work::Platform ? Pool::Platform
-                      : routed.work == Work::Edge   ? Pool::Edge
-                                                    : Pool::Rest;
-    QThreadPool &workers = pool == Pool::Platform ? m_gateway.m_platformWorkers
-                           : pool == Pool::Edge   ? m_gateway.m_edgeWorkers
-                           : routed.heavy         ? m_gateway.m_heavyWorkers
-                                                  : m_gateway.m_workers;
-    // Every request takes at most its caller's share of the pool it runs on; the others wait
-    // their turn here, holding neither a connection nor a place in the workers' queue. Their
-    // bodies stay counted against the address's budget until they are answered.
-    const CallerShares::Caller caller = shareCaller(routed.caller, request.peer);
+    // A body read whole stays counted against its address's budget while the request waits for
+    // its turn or its answer.
     const QString address = clientGroup(request.peer);
     const qint64 body = request.body.size();
-    const bool heavy = routed.heavy;
     addHeldBodyBytes(address, body);
-    auto answer = [self = QPointer<HttpFront>(this), pool, caller, heavy, address, body,
-                   done](HttpResponse response) {
-        if (self) {
+    m_gateway.serve(std::move(request), [self = QPointer<HttpFront>(this), address, body,
+                                         done = std::move(done)](HttpResponse response) {
+        if (self)
             self->addHeldBodyBytes(address, -body);
-            self->shares(pool).finished(caller, heavy, self->shareLimits(pool));
-        }
         done(std::move(response));
-    };
-    auto start = [this, &workers, answer = std::move(answer), request = std::move(request),
-                  routed = std::move(routed)]() mutable {
-        workers.start([this, answer = std::move(answer), request = std::move(request),
-                       routed = std::move(routed)]() mutable {
-            HttpResponse response = routed.work == Work::Platform ? m_gateway.runPlatform(routed.platform)
-                                    : routed.work == Work::Edge
-                                        ? m_gateway.runEdge(request, routed.restPath)
-                                        : m_gateway.runRest(request, routed.restPath, routed.caller);
-            // The request and its body go now, before the answer says they have.
-            request = HttpRequest();
-            routed = Gateway::Routed();
-            QMetaObject::invokeMethod(
-                this,
-                [answer = std::move(answer), response = std::move(response)]() mutable {
-                    answer(std::move(response));
-                },
-                Qt::QueuedConnection);
-        });
-    };
-    if (!shares(pool).submit(caller, heavy, shareLimits(pool), std::move(start))) {
-        addHeldBodyBytes(address, -body);
-        const qsizetype waiting = config().restWaitingPerUser;
-        HttpResponse tooMany = HttpResponse::restError(
-            429, QStringLiteral("PGRST429"),
-            caller.kind == CallerShares::Kind::User
-                ? QStringLiteral("Too many requests at once from this account")
-                : QStringLiteral("Too many requests at once from this address"),
-            QStringLiteral("At most %1 of a caller's requests wait their turn").arg(waiting));
-        tooMany.setHeader("Retry-After", HttpResponse::kRetryAfter);
-        done(std::move(tooMany));
-    }
+    });
 }
 
 void HttpFront::upgrade(int fd, QByteArray read, const QString &peer)
@@ -263,10 +196,17 @@ void HttpFront::upgrade(int fd, QByteArray read, const QString &peer)
         } else {
             HttpRequest request = parser.takeRequest();
             request.peer = peer;
-            if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) != 0)
-                refusal = m_gateway.dispatch(request); // not a WebSocket: answered as before
-            else
-                accepted = m_gateway.acceptsWebSocket(request, &refusal);
+            if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) != 0) {
+                // Not a WebSocket: served as any request, and its answer ends the connection.
+                serve(std::move(request), [self = QPointer<HttpFront>(this), fd, peer](HttpResponse answer) {
+                    if (self)
+                        new HttpConnection(fd, *self, peer, std::move(answer));
+                    else
+                        ::close(fd);
+                });
+                return;
+            }
+            accepted = acceptsWebSocket(config(), request, &refusal);
         }
     }
     if (!accepted) {
@@ -288,7 +228,7 @@ void HttpFront::upgrade(int fd, QByteArray read, const QString &peer)
         return;
     }
     ++m_socketsPerAddress[peer];
-    m_gateway.m_realtime.adopt(fd, std::move(read), end + 4, peer);
+    m_gateway.realtime().adopt(fd, std::move(read), end + 4, peer);
 }
 
 } // namespace backend

@@ -1,8 +1,7 @@
 #pragma once
 // The gateway's HTTP/1.1 server: accepts connections, serves their requests through the
-// gateway (REST calls on the worker pool), and hands realtime WebSocket requests over to
+// gateway (its one request path, Gateway::serve), and hands realtime WebSocket requests over to
 // realtime's own thread once their head has arrived and their key is accepted.
-#include "gateway/caller_shares.h"
 #include "gateway/http.h"
 #include "gateway/http_request_parser.h"
 
@@ -30,7 +29,8 @@ public:
 
     const GatewayConfig &config() const;
     HttpLimits limits() const;
-    // Answers a request; `done` runs on this thread, at once or when a worker has finished.
+    // Answers a request through the gateway, its body counted as held until then; `done` runs on
+    // this thread, at once or when a worker has finished.
     void serve(HttpRequest request, std::function<void(HttpResponse)> done);
     // Takes over a connection whose first request is for the realtime path: `read` holds what
     // was read of it, the whole head (or more than a head may take) and perhaps frames; `peer`
@@ -45,13 +45,6 @@ public:
     // A connection closed: what it freed goes back to the system a little later.
     void released();
     quint64 memoryTrims() const { return m_memoryTrims; }
-    // Requests waiting for their caller's share of a pool, and those running on it.
-    enum class Pool { Rest, Platform, Edge };
-    qsizetype requestsWaiting(Pool pool, const CallerShares::Caller &caller) const
-    {
-        return shares(pool).waiting(caller);
-    }
-    int requestsRunning(Pool pool) const { return shares(pool).running(); }
 
 protected:
     void incomingConnection(qintptr handle) override;
@@ -61,27 +54,13 @@ private:
     void refuseBusy(int fd, const QString &peer);
 
     void socketEnded(const QString &address);
-    CallerShares &shares(Pool pool)
-    {
-        return pool == Pool::Rest ? m_restShares : pool == Pool::Platform ? m_platformShares : m_edgeShares;
-    }
-    const CallerShares &shares(Pool pool) const
-    {
-        return pool == Pool::Rest ? m_restShares : pool == Pool::Platform ? m_platformShares : m_edgeShares;
-    }
-    CallerShares::Limits shareLimits(Pool pool) const;
 
     Gateway &m_gateway;
     qint64 m_heldBodyBytes = 0;
     QHash<QString, qint64> m_heldBodyPerAddress;
     int m_refusing = 0; // refused connections still open until their client has read the 503
     QTimer m_trimTimer;
-    QHash<QString, int> m_socketsPerAddress;          // realtime sockets open, by client address
-    // Requests running and waiting by caller: REST; auth, functions and storage; and functions
-    // handed to their runtime.
-    CallerShares m_restShares;
-    CallerShares m_platformShares;
-    CallerShares m_edgeShares;
+    QHash<QString, int> m_socketsPerAddress; // realtime sockets open, by client address
     quint64 m_memoryTrims = 0;
 };
 

@@ -252,13 +252,12 @@ TEST_F(ClientAddressTest, RequestWithoutAPeerIsRefused)
                        {"content-type", "application/json"},
                        {"x-forwarded-for", "127.0.0.11"}};
     request.body = "{}";
-    backend::HttpResponse answer;
-    b.onGateway([&](backend::Gateway &gw) { answer = gw.dispatch(request); });
+    backend::HttpResponse answer = served(request);
     EXPECT_EQ(answer.status, 400) << answer.body.constData();
     EXPECT_TRUE(hits().isEmpty()) << hits().join(' ').toStdString();
 
     request.peer = QStringLiteral("127.0.0.14");
-    b.onGateway([&](backend::Gateway &gw) { answer = gw.dispatch(request); });
+    answer = served(request);
     EXPECT_EQ(answer.status, 204) << answer.body.constData();
     EXPECT_EQ(hits().join(' ').toStdString(), "127.0.0.14");
 }

@@ -266,6 +266,12 @@ TEST_F(HostileHttpTest, RealtimeHandshakeRefusalsAreHttpAnswers)
              "\r\n\r\n",
          431,
          {}},
+        // Not a WebSocket at all: answered as any request on a path nothing serves.
+        {"plain request without a key",
+         "GET /realtime/v1/websocket?apikey=" + key + " HTTP/1.1\r\nHost: x\r\n\r\n", 401,
+         R"({"hint":"No `apikey` request header or url param was found.","message":"No API key found in request"})"},
+        {"plain request", "GET /realtime/v1/websocket HTTP/1.1\r\nHost: x\r\napikey: " + key + "\r\n\r\n",
+         404, R"({"message":"no Route matched with those values"})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // login role may do. Each case checks the answer and that the gateway still serves afterwards.
 #include "backend_fixture.h"
 #include "gateway_client.h"
+#include "raw_client.h"
 #include "test_schema.h"
 
 #include "gateway/gateway.h"
@@ -116,8 +117,7 @@ TEST_F(HostileRestTest, NestingIsBoundedAndParsedInOnePass)
                                                  repeated(QStringLiteral(")"), 20001)}};
         deep.headers = {{"apikey", b.publishableKey().toUtf8()}};
         deep.peer = QStringLiteral("127.0.0.1");
-        backend::HttpResponse answer;
-        b.onGateway([&](backend::Gateway &gw) { answer = gw.dispatch(deep); });
+        const backend::HttpResponse answer = served(deep);
         EXPECT_EQ(answer.status, 400) << answer.body.left(300).constData();
         expectStillServes();
     }

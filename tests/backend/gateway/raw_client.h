@@ -18,6 +18,8 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <sys/socket.h>
 
 struct RawAnswer
@@ -166,4 +168,30 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
         loop.exec();
     }
     return done();
+}
+
+// A request no client could send (no address, a target past the front's bound) served through
+// the gateway's one request path, the one its front serves every request through; waits for the
+// answer (status 0 when none came in time).
+inline backend::HttpResponse served(const backend::HttpRequest &request)
+{
+    auto &b = testsupport::Backend::instance();
+    // Written and read on the gateway's thread only.
+    auto answer = std::make_shared<std::optional<backend::HttpResponse>>();
+    b.onGateway([&](backend::Gateway &gw) {
+        gw.serve(request, [answer](backend::HttpResponse response) { *answer = std::move(response); });
+    });
+    backend::HttpResponse out;
+    out.status = 0;
+    waitUntil([&] {
+        bool answered = false;
+        b.onGateway([&](backend::Gateway &) {
+            if (*answer) {
+                out = **answer;
+                answered = true;
+            }
+        });
+        return answered;
+    });
+    return out;
 }
