@@ -254,11 +254,11 @@ QCoro::Task<> CustomerOrders::startEditOrder(OrderModel order)
             continue;
         }
         const Decimal total = same->quantity() + item.quantity();
-        if (line.chosenUnitPrice() < same->chosenUnitPrice()) {
+        if (line.unitPrice() < same->unitPrice()) {
             line.setQuantity(total);
             *same = line;
         } else {
-            if (line.chosenUnitPrice() == same->chosenUnitPrice())
+            if (line.unitPrice() == same->unitPrice())
                 same->setKeptQuantity(same->keptQuantity().value_or(Decimal()) + item.quantity());
             same->setQuantity(total);
         }
