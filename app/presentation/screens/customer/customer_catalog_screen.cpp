@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_catalog_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -130,15 +131,14 @@ QWidget *CustomerCatalogScreen::buildActions()
         if (!shop)
             return;
         kit::navigate(kit::Router::instance().toNamed(
-                          QStringLiteral("/customer/messages/chat"),
+                          Routes::customerMessagesChat,
                           QVariant::fromValue(CustomerChatArgs{shop->id(), shop->shopName()})),
                       "catalogue chat");
     });
     actionRow->addWidget(m_chat);
     m_cart = barButton(QStringLiteral("catalogCart"), kCartIcon);
-    connect(m_cart, &QToolButton::clicked, this, [] {
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/cart")), "catalogue cart");
-    });
+    connect(m_cart, &QToolButton::clicked, this,
+            [] { kit::navigate(kit::Router::instance().toNamed(Routes::customerCart), "catalogue cart"); });
     m_badge = new QLabel(m_cart);
     m_badge->setObjectName(QStringLiteral("catalogCartBadge"));
     m_badge->setAlignment(Qt::AlignCenter);

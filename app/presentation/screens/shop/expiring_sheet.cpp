@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/expiring_sheet.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
@@ -90,7 +91,7 @@ QWidget *ExpiringSheet::buildRow(const ProductModel &product, const AppLocalizat
 {
     auto *row = new TapSurface([this] {
         kit::Overlay::close(this);
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/stock")), "stock from expiring");
+        kit::navigate(kit::Router::instance().toNamed(Routes::shopStock), "stock from expiring");
     });
     row->setObjectName(QStringLiteral("expiringRow"));
     auto *rowLayout = new QHBoxLayout(row);

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_dashboard_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -175,7 +176,7 @@ QWidget *ShopDashboardScreen::buildAppBar(Session &session)
     m_title->setAlignment(Qt::AlignCenter);
     AppStyle::setText(m_title, TextSize::heading, TextWeight::bold, TextTone::ink);
     barRow->addWidget(m_title, 1);
-    auto *avatarButton = new TapSurface(opener(QStringLiteral("/shop/profile")), bar);
+    auto *avatarButton = new TapSurface(opener(Routes::shopProfile), bar);
     avatarButton->setObjectName(QStringLiteral("dashboardProfileButton"));
     auto *avatarRow = new QHBoxLayout(avatarButton);
     avatarRow->setContentsMargins(0, 0, 0, 0);
@@ -250,14 +251,12 @@ void ShopDashboardScreen::buildClientCards(const AppLocalizations &l)
                                          TextSize::subtitle, m_body));
     auto *grid = new CardGrid(m_body);
     m_clientCards = {
-        grid->addCard(kGroup, Texts::customerCount(l), opener(QStringLiteral("/shop/clients"))),
-        grid->addCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(QStringLiteral("/shop/debts"))),
-        grid->addCard(
-            kCheckCircle, Texts::settledCustomerCount(l),
-            opener(QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}))),
-        grid->addCard(
-            kHourglass, Texts::awaitingApproval(l),
-            opener(QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}))),
+        grid->addCard(kGroup, Texts::customerCount(l), opener(Routes::shopClients)),
+        grid->addCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(Routes::shopDebts)),
+        grid->addCard(kCheckCircle, Texts::settledCustomerCount(l),
+                      opener(Routes::shopDebts, QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}))),
+        grid->addCard(kHourglass, Texts::awaitingApproval(l),
+                      opener(Routes::shopDebts, QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}))),
     };
     m_column->addWidget(grid);
 }
