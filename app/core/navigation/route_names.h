@@ -2,10 +2,11 @@
 
 #include <QLatin1StringView>
 
-// The name of every route, written here only, in the order of the route table (AppPages), which
-// registers each. Whatever opens, compares or stores a route (screens, controllers, notifications)
-// uses the name.
+// The name of every route, written here only; the route table (AppPages) registers each. Whatever
+// opens, compares or stores a route (screens, controllers, notifications, the start-up) uses the
+// name. Here below the layers, as core's services name routes too.
 namespace Routes {
+
 // Signing in, registering and the account's locks.
 inline constexpr QLatin1StringView authUsername{"/auth/username"};
 inline constexpr QLatin1StringView authRegisterPin{"/auth/register/pin"};
