@@ -4,6 +4,7 @@
 // building the root application into the root view.
 #include "core/config/app_config.h"
 #include "core/help/help_seen_store.h"
+#include "core/navigation/route_names.h"
 #include "core/services/nav_badge_service.h"
 #include "core/services/network_image_cache.h"
 #include "core/theme/app_theme.h"
@@ -90,8 +91,7 @@ QCoro::Task<> startApplication(QPointer<QWidget> root)
     LockService::instance().start(SupabaseService::instance().clientOrNull());
     if (!root)
         co_return;
-    KorvaniApp(language.value_or(QStringLiteral("ar")),
-               signedIn ? QStringLiteral("/auth/lock") : QStringLiteral("/auth/username"))
+    KorvaniApp(language.value_or(QStringLiteral("ar")), signedIn ? Routes::authLock : Routes::authUsername)
         .build(root);
     // Each signed-in session stamps its user's presence while it lasts.
     if (AuthController *auth = kit::Registry::instance().find<AuthController>())

@@ -90,7 +90,11 @@ inline constexpr Text timeLeftPrefix{u"الوقت المتبقي: ", u"Temps res
 inline constexpr Text logOrder{u"طلب", u"Commande"};
 inline constexpr Text perUnit{u"الوحدة", u"À l'unité"};
 inline constexpr Text perKilo{u"بالكيلو", u"Au kilo"};
+// The stock left (StockLeftText builds both): %1 the quantity, %2 the product's name. The first
+// refuses a step; the second warns of a cart line above the stock.
 inline constexpr Text onlyLeftOf{u"تبقى فقط %1 من %2", u"Il ne reste que %1 de %2"};
+inline constexpr Text onlyLeftAdjustQuantity{u"المتوفّر الآن %1 فقط — عدّل الكمية",
+                                             u"Il ne reste que %1 — ajustez la quantité"};
 
 // Debts and payments
 inline constexpr Text creditExpiryDate{u"تاريخ انتهاء الدين", u"Date d'expiration du crédit"};

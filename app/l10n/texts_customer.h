@@ -11,8 +11,6 @@ inline constexpr Text cartEmpty{u"السلة فارغة", u"Panier vide"};
 inline constexpr Text noteForShopOptional{u"ملاحظة للمتجر (اختياري)", u"Note pour le magasin (optionnel)"};
 inline constexpr Text productNoLongerAvailable{u"لم يعد هذا المنتج متوفراً — احذفه من السلة",
                                                u"Ce produit n'est plus disponible — retirez-le"};
-inline constexpr Text onlyLeftAdjustQuantity{u"المتوفّر الآن %1 فقط — عدّل الكمية",
-                                             u"Il ne reste que %1 — ajustez la quantité"};
 // %1: the new price with its unit.
 inline constexpr Text priceChanged{u"تغيّر السعر إلى %1", u"Le prix a changé : %1"};
 inline constexpr Text editingOrder{u"أنت تعدّل طلباً", u"Vous modifiez une commande"};

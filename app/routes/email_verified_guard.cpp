@@ -1,5 +1,6 @@
 #include "routes/email_verified_guard.h"
 
+#include "core/navigation/route_names.h"
 #include "presentation/controllers/auth/auth_controller.h"
 
 #include "kit/registry.h"
@@ -12,5 +13,5 @@ std::optional<kit::RouteSettings> EmailVerifiedGuard::redirect(const kit::RouteS
     const std::optional<UserModel> &user = auth->currentUser();
     if (!user || user->emailVerified())
         return std::nullopt;
-    return kit::RouteSettings{QStringLiteral("/auth/email"), QVariant()};
+    return kit::RouteSettings{Routes::authEmail, QVariant()};
 }

@@ -139,7 +139,7 @@ void MainRoad::weighedSaleRepaidToZero()
     click(take);
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 1; }));
     click(waitShown<QToolButton>(QStringLiteral("posLineMinus")));
-    ASSERT_TRUE(waitFor([&] { return sell->lines().at(0).quantity == 0.75_dec; }));
+    ASSERT_TRUE(waitFor([&] { return sell->lines().at(0).quantity() == 0.75_dec; }));
     // 12.5 x 0.75 = 9.375, recorded to the cent: the total says what is recorded.
     QLabel *total = shown<QLabel>(QStringLiteral("posTotal"));
     ASSERT_TRUE(total);

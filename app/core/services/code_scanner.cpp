@@ -1,5 +1,7 @@
 #include "core/services/code_scanner.h"
 
+#include "core/navigation/route_names.h"
+
 #include "kit/router.h"
 
 #include <QVariant>
@@ -18,7 +20,7 @@ class RouteCodeScanner final : public CodeScanner
 public:
     QCoro::Task<std::optional<QString>> scan() override
     {
-        const QVariant result = co_await kit::Router::instance().toNamed(QStringLiteral("/customer/scan"));
+        const QVariant result = co_await kit::Router::instance().toNamed(Routes::customerScan);
         if (result.typeId() != QMetaType::QString)
             co_return std::nullopt;
         co_return result.toString();

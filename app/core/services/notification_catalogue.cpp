@@ -1,5 +1,6 @@
 #include "core/services/notification_catalogue.h"
 
+#include "core/navigation/route_names.h"
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
 #include "l10n/interface_language.h"
@@ -11,11 +12,6 @@ using namespace Qt::StringLiterals;
 namespace notification_catalogue {
 
 namespace {
-
-const QString kCustomerOrders = QStringLiteral("/customer/orders");
-const QString kCustomerDebts = QStringLiteral("/customer/debts");
-const QString kShopOrders = QStringLiteral("/shop/orders");
-const QString kShopClients = QStringLiteral("/shop/clients");
 
 NotificationMessage make(const QString &to, const char *type, const QString &title, const QString &body,
                          const QString &route, QVariantMap data = {})
@@ -42,7 +38,7 @@ QString um(Decimal amount)
 
 QString proofRoute(bool orderProof)
 {
-    return orderProof ? kCustomerOrders : kCustomerDebts;
+    return orderProof ? Routes::customerOrders : Routes::customerDebts;
 }
 
 } // namespace
@@ -51,20 +47,20 @@ NotificationMessage orderPreparing(const QString &customerId, const QString &ord
 {
     const QString m = QString::number(minutes);
     return make(customerId, "order_preparing", Texts::noticeOrderPreparing(),
-                Texts::noticeOrderPreparingIn().arg(m), kCustomerOrders, orderData(orderId));
+                Texts::noticeOrderPreparingIn().arg(m), Routes::customerOrders, orderData(orderId));
 }
 
 NotificationMessage orderReady(const QString &customerId, const QString &orderId)
 {
     return make(customerId, "order_ready", Texts::noticeOrderReady(), Texts::noticeYourOrderReady(),
-                kCustomerOrders, orderData(orderId));
+                Routes::customerOrders, orderData(orderId));
 }
 
 NotificationMessage orderRejected(const QString &customerId, const QString &orderId, const QString &reason)
 {
     const QString body =
         reason.isEmpty() ? Texts::noticeYourOrderRefused() : Texts::noticeOrderRefusedReason().arg(reason);
-    return make(customerId, "order_rejected", Texts::noticeOrderRefused(), body, kCustomerOrders,
+    return make(customerId, "order_rejected", Texts::noticeOrderRefused(), body, Routes::customerOrders,
                 orderData(orderId));
 }
 
@@ -72,7 +68,7 @@ NotificationMessage orderReturned(const QString &customerId, const QString &orde
 {
     const QString body =
         reason.isEmpty() ? Texts::noticeShopReturnedOrder() : Texts::noticeOrderReturnedReason().arg(reason);
-    return make(customerId, "order_returned", Texts::noticeOrderReturned(), body, kCustomerOrders,
+    return make(customerId, "order_returned", Texts::noticeOrderReturned(), body, Routes::customerOrders,
                 orderData(orderId));
 }
 
@@ -94,44 +90,44 @@ NotificationMessage paymentRejected(const QString &customerId, bool orderProof)
 NotificationMessage creditOpened(const QString &customerId, const QString &shopId, const QString &shopName)
 {
     return make(customerId, "credit_opened", Texts::noticeDebtBookOpened(),
-                Texts::noticeShopOpenedBook().arg(shopName), kCustomerDebts, shopData(shopId));
+                Texts::noticeShopOpenedBook().arg(shopName), Routes::customerDebts, shopData(shopId));
 }
 
 NotificationMessage creditRejected(const QString &customerId, const QString &shopName)
 {
     return make(customerId, "credit_rejected", Texts::noticeDebtBookRequest(),
-                Texts::noticeShopRefusedBookRequest().arg(shopName), kCustomerDebts);
+                Texts::noticeShopRefusedBookRequest().arg(shopName), Routes::customerDebts);
 }
 
 NotificationMessage closeLedgerRejected(const QString &customerId, const QString &shopId,
                                         const QString &shopName)
 {
     return make(customerId, "close_ledger_rejected", Texts::noticeClosingRequest(),
-                Texts::noticeShopRefusedClosing().arg(shopName), kCustomerDebts, shopData(shopId));
+                Texts::noticeShopRefusedClosing().arg(shopName), Routes::customerDebts, shopData(shopId));
 }
 
 NotificationMessage creditDisabled(const QString &customerId, const QString &shopId)
 {
     return make(customerId, "credit_disabled", Texts::debtBookClosed(), Texts::noticeCreditDisabledForYou(),
-                kCustomerDebts, shopData(shopId));
+                Routes::customerDebts, shopData(shopId));
 }
 
 NotificationMessage debtRequest(const QString &customerId, const QString &shopName, Decimal amount)
 {
     return make(customerId, "debt_request", Texts::noticeNewDebtRequest(),
-                Texts::noticeShopAsksDebt().arg(shopName, um(amount)), kCustomerDebts);
+                Texts::noticeShopAsksDebt().arg(shopName, um(amount)), Routes::customerDebts);
 }
 
 NotificationMessage debtDeducted(const QString &customerId, Decimal amount)
 {
     return make(customerId, "debt_deducted", Texts::noticeDebtDeducted(),
-                Texts::noticeShopDeductedFromDebt().arg(um(amount)), kCustomerDebts);
+                Texts::noticeShopDeductedFromDebt().arg(um(amount)), Routes::customerDebts);
 }
 
 NotificationMessage removedFromShop(const QString &customerId, const QString &shopName)
 {
     return make(customerId, "removed_from_shop", Texts::noticeRemovedFromShop(),
-                Texts::noticeRemovedFromShopNamed().arg(shopName), QStringLiteral("/customer/shops"));
+                Texts::noticeRemovedFromShopNamed().arg(shopName), Routes::customerShops);
 }
 
 NotificationMessage newProduct(const QString &customerId, const QString &shopId, const QString &productId,
@@ -141,7 +137,7 @@ NotificationMessage newProduct(const QString &customerId, const QString &shopId,
     return make(customerId, "new_product", Texts::noticeNewProduct(),
                 Texts::noticeShopAddedProduct().arg(shopName, InterfaceLanguage::isArabic() ? productNameAr
                                                                                             : productNameFr),
-                QStringLiteral("/customer/catalog"),
+                Routes::customerCatalog,
                 {{QStringLiteral("shopId"), shopId}, {QStringLiteral("productId"), productId}});
 }
 
@@ -159,7 +155,7 @@ NotificationMessage message(const QString &to, const QString &senderName, const 
 NotificationMessage shopMessage(const QString &customerId, const QString &shopId, const QString &shopName,
                                 const QString &text, bool image)
 {
-    return message(customerId, shopName, text, image, QStringLiteral("/customer/messages/chat"),
+    return message(customerId, shopName, text, image, Routes::customerMessagesChat,
                    {{QStringLiteral("shop_id"), shopId}, {QStringLiteral("shop_name"), shopName}});
 }
 
@@ -167,7 +163,7 @@ NotificationMessage newCreditOrder(const QString &shopId, const QString &orderId
                                    Decimal cartTotal)
 {
     return make(shopId, "new_order", Texts::noticeNewCreditOrder(),
-                Texts::noticeCreditOrderFrom().arg(customerName, um(cartTotal)), kShopOrders,
+                Texts::noticeCreditOrderFrom().arg(customerName, um(cartTotal)), Routes::shopOrders,
                 {{QStringLiteral("order_id"), orderId}, {QStringLiteral("highlightOrderId"), orderId}});
 }
 
@@ -175,44 +171,45 @@ NotificationMessage newTransferOrder(const QString &shopId, const QString &order
                                      const QString &customerName, Decimal proofAmount)
 {
     return make(shopId, "new_order", Texts::noticeNewOrder(),
-                Texts::noticeOrderFrom().arg(customerName, um(proofAmount)), kShopOrders, orderData(orderId));
+                Texts::noticeOrderFrom().arg(customerName, um(proofAmount)), Routes::shopOrders,
+                orderData(orderId));
 }
 
 NotificationMessage paymentProof(const QString &shopId, const QString &customerName, Decimal amount)
 {
     return make(shopId, "payment_proof", Texts::noticeRepaymentReceipt(),
-                Texts::noticeCustomerSentReceipt().arg(customerName, um(amount)),
-                QStringLiteral("/shop/debts"), {{QStringLiteral("tab"), QStringLiteral("pending")}});
+                Texts::noticeCustomerSentReceipt().arg(customerName, um(amount)), Routes::shopDebts,
+                {{QStringLiteral("tab"), QStringLiteral("pending")}});
 }
 
 NotificationMessage orderCompleted(const QString &shopId, const QString &orderId)
 {
     return make(shopId, "order_completed", Texts::noticeOrderDelivered(),
-                Texts::noticeCustomerConfirmedReceipt(), kShopOrders, orderData(orderId));
+                Texts::noticeCustomerConfirmedReceipt(), Routes::shopOrders, orderData(orderId));
 }
 
 NotificationMessage debtApproved(const QString &shopId, const QString &customerName, Decimal amount)
 {
     return make(shopId, "debt_approved", Texts::noticeDebtApproved(),
-                Texts::noticeCustomerApprovedDebt().arg(customerName, um(amount)), kShopClients);
+                Texts::noticeCustomerApprovedDebt().arg(customerName, um(amount)), Routes::shopClients);
 }
 
 NotificationMessage debtRejected(const QString &shopId, const QString &customerName, Decimal amount)
 {
     return make(shopId, "debt_rejected", Texts::noticeDebtRefused(),
-                Texts::noticeCustomerRefusedDebt().arg(customerName, um(amount)), kShopClients);
+                Texts::noticeCustomerRefusedDebt().arg(customerName, um(amount)), Routes::shopClients);
 }
 
 NotificationMessage creditOpenRequest(const QString &shopId, const QString &customerName)
 {
     return make(shopId, "credit_open_request", Texts::noticeDebtBookOpenRequest(),
-                Texts::noticeCustomerAsksBook().arg(customerName), kShopClients);
+                Texts::noticeCustomerAsksBook().arg(customerName), Routes::shopClients);
 }
 
 NotificationMessage customerMessage(const QString &shopId, const QString &customerName, const QString &text,
                                     bool image)
 {
-    return message(shopId, customerName, text, image, QStringLiteral("/shop/messages"), {});
+    return message(shopId, customerName, text, image, Routes::shopMessages, {});
 }
 
 } // namespace notification_catalogue

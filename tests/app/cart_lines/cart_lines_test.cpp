@@ -115,7 +115,7 @@ TEST(CartLinesTest, PlusChecksTheLiveStockElseTheLinesOwn)
     EXPECT_TRUE(cart.plus(cart.lines().first(), product("riz", "par_unite", 100, 5)))
         << "the live stock grew";
     EXPECT_EQ(quantities(cart), QStringList{"4"});
-    EXPECT_EQ(cart.lines().first().chosenUnitPrice(), dec("100")) << "the line keeps its price";
+    EXPECT_EQ(cart.lines().first().unitPrice(), dec("100")) << "the line keeps its price";
     EXPECT_FALSE(cart.plus(cart.lines().first(), std::nullopt)) << "gone: its own stock (3) bounds it";
     EXPECT_EQ(quantities(cart), QStringList{"4"});
     EXPECT_TRUE(cart.addOne(product("sel", "par_unite", 5, 2)));
@@ -167,7 +167,7 @@ TEST(CartLinesTest, ReconcileDropsCapsAndRefreshesOnlyOnChange)
     EXPECT_TRUE(cart.reconcile({product("riz", "par_unite", 100, 2.5), product("sucre", "par_kg", 30, 9),
                                 product("lait", "par_unite", 12, 0)}));
     EXPECT_EQ(quantities(cart), (QStringList{"2.5", "0.75"})) << "capped to the stock, not to the step";
-    EXPECT_EQ(cart.lines().at(1).chosenUnitPrice(), dec("30"));
+    EXPECT_EQ(cart.lines().at(1).unitPrice(), dec("30"));
     EXPECT_EQ(cart.total(), dec("272.5")) << "250 + 22.5";
 }
 

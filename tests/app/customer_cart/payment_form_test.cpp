@@ -639,7 +639,7 @@ TEST_F(PaymentFormTest, AnAdditionToAnOrderedLineCostsTodaysPrice)
     servicetest::await(customer()->startEditOrder(*edited));
     ASSERT_EQ(customer()->cart().size(), 1);
     EXPECT_EQ(customer()->cart().at(0).quantity(), 3_dec);
-    EXPECT_EQ(customer()->cart().at(0).chosenUnitPrice(), 12.5_dec);
+    EXPECT_EQ(customer()->cart().at(0).unitPrice(), 12.5_dec);
     EXPECT_EQ(customer()->cartTotal(), 45_dec) << "what the order costs, not 3 x 12.5";
     customer()->cancelEdit();
 }

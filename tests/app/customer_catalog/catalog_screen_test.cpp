@@ -212,8 +212,8 @@ TEST_F(CatalogScreenTest, ResortedCardsAddAtThePriceOfTheProductTheyShow)
     click(dearest->addButton());
     const CartItem *line = lineOf(dearest->product().id());
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->chosenUnitPrice(), highest);
-    EXPECT_EQ(line->chosenUnitType(), dearest->product().unitType());
+    EXPECT_EQ(line->unitPrice(), highest);
+    EXPECT_EQ(line->unitType(), dearest->product().unitType());
 }
 
 TEST_F(CatalogScreenTest, TheHeaderShowsTheCreditBookAndItsActions)

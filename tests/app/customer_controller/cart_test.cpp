@@ -73,7 +73,7 @@ TEST_F(CustomerControllerTest, StoredLinesKeepTheirKeysInOrderAndRestoreWithDefa
     servicetest::await(c->_loadCart());
     ASSERT_EQ(c->cart().size(), 1);
     EXPECT_EQ(c->cart().at(0).step(), 1.0_dec);
-    EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 18.0_dec);
+    EXPECT_EQ(c->cart().at(0).unitPrice(), 18.0_dec);
     EXPECT_EQ(c->cart().at(0).quantity(), 1.5_dec);
     EXPECT_EQ(c->cart().at(0).product().photoUrl(), QStringLiteral("http://127.0.0.1:9/x/p.png"));
     EXPECT_EQ(c->cart().at(0).product().createdAt(), f.createdAt);
@@ -123,9 +123,9 @@ TEST_F(CustomerControllerTest, AddingReplacesTheSameLineAndKeepsItsPrice)
     c->addToCart(rice, 1_dec, 900.0_dec, ProductModel::unitByPiece);
     ASSERT_EQ(c->cart().size(), 2);
     EXPECT_EQ(c->cart().at(0).quantity(), 5.0_dec);
-    EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 100.0_dec);
+    EXPECT_EQ(c->cart().at(0).unitPrice(), 100.0_dec);
     EXPECT_EQ(c->cart().at(0).step(), 0.25_dec);
-    EXPECT_EQ(c->cart().at(1).chosenUnitType(), ProductModel::unitByPiece);
+    EXPECT_EQ(c->cart().at(1).unitType(), ProductModel::unitByPiece);
     EXPECT_EQ(c->cartTotal(), 5_dec * 100_dec + 900_dec);
 
     const QList<OrderLine> items = c->_orderLines();
@@ -140,7 +140,7 @@ TEST_F(CustomerControllerTest, AddingReplacesTheSameLineAndKeepsItsPrice)
 
     c->removeCartLine(c->cart().at(1));
     ASSERT_EQ(c->cart().size(), 1);
-    EXPECT_EQ(c->cart().at(0).chosenUnitType(), ProductModel::unitByWeight);
+    EXPECT_EQ(c->cart().at(0).unitType(), ProductModel::unitByWeight);
 }
 
 TEST_F(CustomerControllerTest, TheCatalogueReconcilesTheCart)
@@ -204,7 +204,7 @@ TEST_F(CustomerControllerTest, TheCatalogueReconcilesTheCart)
         } else {
             ASSERT_EQ(c->cart().size(), 1);
             EXPECT_EQ(c->cart().at(0).quantity(), *t.newQuantity);
-            EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), t.newPrice);
+            EXPECT_EQ(c->cart().at(0).unitPrice(), t.newPrice);
         }
         EXPECT_EQ(QSettings().value(*c->_cartKey()).toString() != QLatin1String("marker"), t.saved);
     }

@@ -227,7 +227,7 @@ TEST_F(CustomerOrdersTest, AnEditKeepsOrderedPricesAndOpensThePaymentWithItsProo
     servicetest::await(c->startEditOrder(c->myOrders().at(0)));
     EXPECT_TRUE(c->isEditingOrder());
     ASSERT_EQ(c->cart().size(), 1);
-    EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 40.0_dec);
+    EXPECT_EQ(c->cart().at(0).unitPrice(), 40.0_dec);
     EXPECT_EQ(c->cart().at(0).quantity(), 2.0_dec);
     EXPECT_EQ(c->cartNote(), QStringLiteral("vite"));
     EXPECT_TRUE(routeIs(QStringLiteral("/customer/cart")));

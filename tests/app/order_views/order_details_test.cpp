@@ -15,6 +15,7 @@
 #include "presentation/screens/shared/order_details_screen.h"
 #include "presentation/widgets/common/image_state_view.h"
 #include "presentation/widgets/common/network_image.h"
+#include "presentation/widgets/common/zoomable_picture.h"
 
 #include "widget_test_support.h"
 
@@ -314,6 +315,7 @@ TEST_F(OrderDetailsTest, TheProofsReceiptShowsThePictureOrTheBrokenSign)
         ASSERT_TRUE(waitFor([&] { return details->isProofRead(); }));
         auto *receipt = details->findChild<NetworkImage *>(QStringLiteral("proofImage"));
         ASSERT_NE(receipt, nullptr);
+        EXPECT_NE(qobject_cast<ZoomablePicture *>(receipt), nullptr) << "a tap opens it zoomable";
         EXPECT_EQ(receipt->url(), url.toString());
         ASSERT_TRUE(waitFor([&] {
             return receipt->state() == NetworkImage::State::Loaded ||

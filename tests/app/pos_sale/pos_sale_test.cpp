@@ -66,7 +66,7 @@ QStringList quantities(const PosSale &sale)
 {
     QStringList out;
     for (const PosLine &line : sale.lines())
-        out << line.quantity.toString();
+        out << line.quantity().toString();
     return out;
 }
 
@@ -151,14 +151,14 @@ TEST(PosSaleTest, OneLinePerProductAndUnitTypeInTheOrderAdded)
     ASSERT_TRUE(sale.addProduct(rice));                      // the same product: one more step on its line
     ASSERT_TRUE(sale.addLine(rice, "par_unite", dec("55"))); // another unit type: a line of its own
     ASSERT_EQ(sale.lines().size(), 3);
-    EXPECT_EQ(sale.lines().at(0).product.id(), "rice");
-    EXPECT_EQ(sale.lines().at(0).quantity, dec("1.25"));
-    EXPECT_EQ(sale.lines().at(0).unitType, "par_kg");
-    EXPECT_EQ(sale.lines().at(0).unitPrice, dec("50"));
-    EXPECT_EQ(sale.lines().at(1).product.id(), "oil");
-    EXPECT_EQ(sale.lines().at(1).unitPrice, dec("25.5")) << "the effective price, after the discount";
-    EXPECT_EQ(sale.lines().at(2).unitType, "par_unite");
-    EXPECT_EQ(sale.lines().at(2).unitPrice, dec("55"));
+    EXPECT_EQ(sale.lines().at(0).product().id(), "rice");
+    EXPECT_EQ(sale.lines().at(0).quantity(), dec("1.25"));
+    EXPECT_EQ(sale.lines().at(0).unitType(), "par_kg");
+    EXPECT_EQ(sale.lines().at(0).unitPrice(), dec("50"));
+    EXPECT_EQ(sale.lines().at(1).product().id(), "oil");
+    EXPECT_EQ(sale.lines().at(1).unitPrice(), dec("25.5")) << "the effective price, after the discount";
+    EXPECT_EQ(sale.lines().at(2).unitType(), "par_unite");
+    EXPECT_EQ(sale.lines().at(2).unitPrice(), dec("55"));
     EXPECT_EQ(sale.lines().at(2).step(), dec("0.25")) << "the product's step, whatever the line's unit";
 
     // A line of the screen's last drawing that the sale no longer holds changes nothing.
@@ -201,7 +201,7 @@ TEST(PosSaleTest, TotalsAreExactAndEachLineIsRoundedToTheCent)
                 ASSERT_TRUE(sale.addProduct(p));
         QStringList totals;
         for (const PosLine &line : sale.lines())
-            totals << line.total().toString();
+            totals << line.subtotal().toString();
         EXPECT_EQ(totals, c.lineTotals);
         EXPECT_EQ(sale.total(), dec(c.total));
     }
@@ -455,10 +455,10 @@ TEST(PosSaleTest, LinesFollowTheProductList)
     };
     EXPECT_TRUE(sale.reconcile(changed));
     ASSERT_EQ(sale.lines().size(), 3);
-    EXPECT_EQ(sale.lines().at(0).unitPrice, dec("40"));
-    EXPECT_EQ(sale.lines().at(1).quantity, dec("2"));
-    EXPECT_EQ(sale.lines().at(2).product.nameFr(), "Sucre");
-    EXPECT_EQ(sale.lines().at(2).unitType, "par_unite") << "the line keeps its unit type";
+    EXPECT_EQ(sale.lines().at(0).unitPrice(), dec("40"));
+    EXPECT_EQ(sale.lines().at(1).quantity(), dec("2"));
+    EXPECT_EQ(sale.lines().at(2).product().nameFr(), "Sucre");
+    EXPECT_EQ(sale.lines().at(2).unitType(), "par_unite") << "the line keeps its unit type";
     EXPECT_EQ(sale.total(), dec("40") + dec("60") + dec("20"));
 
     // Only the name in the other language changes: that is shown too.

@@ -146,7 +146,7 @@ protected:
     // The line's quantity as exact text, "" without that line.
     static QString quantity(ShopSellScreen *sell, int line = 0)
     {
-        return line < sell->lines().size() ? sell->lines().at(line).quantity.toString() : QString();
+        return line < sell->lines().size() ? sell->lines().at(line).quantity().toString() : QString();
     }
     // The names a people sheet over the controller lists for `query` typed in its search field.
     QStringList sheetNames(PosPeopleSheet::People people, const QString &query)

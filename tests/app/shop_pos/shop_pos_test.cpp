@@ -185,7 +185,7 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
     click(sell->findChild<QPushButton *>("posScanProduct"));
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 1; }));
     EXPECT_EQ(quantity(sell), "1");
-    EXPECT_EQ(sell->lines().at(0).unitType, "par_kg");
+    EXPECT_EQ(sell->lines().at(0).unitType(), "par_kg");
     click(sell->findChild<QPushButton *>("posScanProduct")); // the same code adds one step
     ASSERT_TRUE(waitFor([&] { return quantity(sell) == "1.25"; }));
     for (int i = 0; i < 4; ++i)
@@ -395,7 +395,7 @@ TEST_F(ShopPosTest, LinesFollowTheLiveProductList)
 
     su(QStringLiteral("update products set discount_active = true, discount_value = 10 where id = '%1'")
            .arg(rice));
-    ASSERT_TRUE(waitFor([&] { return sell->lines().at(0).unitPrice.toString() == "40"; }));
+    ASSERT_TRUE(waitFor([&] { return sell->lines().at(0).unitPrice().toString() == "40"; }));
     su(QStringLiteral("update products set stock = 2 where id = '%1'").arg(oil));
     ASSERT_TRUE(waitFor([&] { return quantity(sell, 1) == "2"; }));
     su(QStringLiteral("delete from products where id = '%1'").arg(salt));
@@ -425,7 +425,7 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     EXPECT_EQ(sell->mode(), SalePayment::Part);
     EXPECT_EQ(sell->cashField()->text(), "20");
     ASSERT_EQ(sell->lines().size(), 2);
-    EXPECT_EQ(sell->lines().at(1).product.nameFr(), "Huile");
+    EXPECT_EQ(sell->lines().at(1).product().nameFr(), "Huile");
     shot("pos_draft_fr");
     leave();
 
@@ -478,7 +478,7 @@ TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
     click(add);
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 2; }));
     EXPECT_EQ(quantity(sell), "1.25"); // the ticked line already there got one step
-    EXPECT_EQ(sell->lines().at(1).product.nameFr(), "Sel");
+    EXPECT_EQ(sell->lines().at(1).product().nameFr(), "Sel");
 }
 
 // The sheets on their own: a dismissal says cancelled and chooses nothing; the add button says the

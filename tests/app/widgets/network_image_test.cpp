@@ -1,22 +1,28 @@
 #include "core/services/network_image_cache.h"
-#include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/network_image.h"
-#include "core/services/network_image_cache.h"
 #include "data/models/message_model.h"
+#include "data/models/payment_proof_model.h"
 #include "l10n/texts_common.h"
 #include "presentation/screens/customer/customer_chat_bubble.h"
-#include "presentation/screens/shared/order_details_zoom_view.h"
+#include "presentation/screens/shop/repayment_card.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
+#include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/image_state_view.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/network_image.h"
+#include "presentation/widgets/common/picture_zoom_view.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "presentation/widgets/common/zoomable_picture.h"
 #include "scripted_server.h"
 #include "widget_test_support.h"
 
+#include "kit/overlay.h"
+
 #include <QBuffer>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -333,7 +339,7 @@ TEST_F(NetworkImageTest, ChatPicturesAndTheViewerShowTheBrokenSignOfAMissingPict
          {"image_url", missing}, {"created_at", "2026-03-05T10:00:00Z"}});
     auto *customerBubble = new CustomerChatBubble(message, true, 330);
     auto *shopBubble = new ShopChatBubble(message, false, {}, {});
-    auto *viewer = new OrderDetailsZoomView(missing);
+    auto *viewer = new PictureZoomView(missing);
     viewer->setMinimumSize(480, 420);
     layout->addWidget(customerBubble);
     layout->addWidget(shopBubble);
@@ -357,6 +363,97 @@ TEST_F(NetworkImageTest, ChatPicturesAndTheViewerShowTheBrokenSignOfAMissingPict
     EXPECT_LE(card.width(), NetworkImage::viewerStateBox.width());
     EXPECT_LE(card.height(), NetworkImage::viewerStateBox.height());
     saveShot(&column.column, QStringLiteral("network_image_chat_broken_fr"));
+}
+
+// The receipt on a payment card and on an order's details is one picture: a tap opens it in a
+// dialog where the wheel zooms it about the pointer and a drag pans it; the close button ends it.
+TEST_F(NetworkImageTest, ATapOpensThePictureZoomableAndCloseEndsIt)
+{
+    LanguageColumn column(QStringLiteral("fr"), 800);
+    kit::Overlay::instance().setHost(&column.column);
+    auto *picture = new ZoomablePicture(&column.column);
+    picture->setGeometry(20, 20, 440, 180);
+    picture->setUrl(at("/red/zoom.png"));
+    ASSERT_TRUE(column.show());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(picture); }, 5000));
+
+    // Only a left tap opens it.
+    QTest::mouseClick(picture, Qt::RightButton, {}, picture->rect().center());
+    EXPECT_EQ(kit::Overlay::instance().openCount(), 0);
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+    ASSERT_EQ(kit::Overlay::instance().openCount(), 1);
+    auto *dialog = column.column.findChild<DialogCard *>(QStringLiteral("zoomedPicture"));
+    ASSERT_NE(dialog, nullptr);
+    auto *view = dialog->findChild<PictureZoomView *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->image()->url(), picture->url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(view->image()); }, 5000));
+    EXPECT_EQ(view->image()->state(), NetworkImage::State::Loaded);
+    EXPECT_EQ(view->image()->size(), view->size()) << "fitted inside the view at first";
+
+    // The wheel zooms about the pointer: the point under it stays put.
+    const QPoint pointer(view->width() / 4, view->height() / 4);
+    const QPointF before = view->image()->mapFrom(view, pointer);
+    QWheelEvent wheel(pointer, view->mapToGlobal(pointer), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &wheel);
+    EXPECT_DOUBLE_EQ(view->zoom(), 1.25);
+    EXPECT_EQ(view->image()->width(), qRound(view->width() * 1.25));
+    EXPECT_NEAR(view->image()->mapFrom(view, pointer).x(), before.x() * 1.25, 1.0);
+    // A drag pans it, never past its edges.
+    const QPoint imageAt = view->image()->pos();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(100, 100));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(90, 95), view->mapToGlobal(QPointF(90, 95)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drag);
+    EXPECT_LE((view->image()->pos() - (imageAt + QPoint(-10, -5))).manhattanLength(), 1);
+    QMouseEvent far(QEvent::MouseMove, QPointF(2000, 2000), view->mapToGlobal(QPointF(2000, 2000)),
+                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &far);
+    EXPECT_EQ(view->image()->pos(), QPoint(0, 0)) << "held at its top-left edge";
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(2000, 2000));
+
+    auto *close = dialog->findChild<QPushButton *>(QStringLiteral("zoomedPictureClose"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("Fermer"));
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    EXPECT_EQ(kit::Overlay::instance().openCount(), 0);
+
+    // Without a picture a tap opens nothing.
+    picture->setUrl(QString());
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+    EXPECT_EQ(kit::Overlay::instance().openCount(), 0);
+    kit::Overlay::instance().setHost(nullptr);
+    flushDeletes();
+}
+
+// The receipt of a repayment waiting on the debts screen opens the same way, zoomable.
+TEST_F(NetworkImageTest, ARepaymentsReceiptOpensZoomable)
+{
+    LanguageColumn column(QStringLiteral("ar"), 800);
+    kit::Overlay::instance().setHost(&column.column);
+    const PaymentProofModel proof = PaymentProofModel::fromMap({{"id", "p1"},
+                                                                {"shop_id", "s1"},
+                                                                {"customer_id", "c1"},
+                                                                {"type", "debt"},
+                                                                {"bank", "bankily"},
+                                                                {"bank_phone", "22334455"},
+                                                                {"image_url", at("/red/receipt.png")},
+                                                                {"amount", 500},
+                                                                {"status", "pending"},
+                                                                {"created_at", "2026-03-05T10:00:00Z"}});
+    auto *card = new RepaymentCard(proof, QStringLiteral("Amina"), nullptr, &column.column);
+    card->setGeometry(0, 0, 480, 300);
+    ASSERT_TRUE(column.show());
+    QTest::mouseClick(card->photo(), Qt::LeftButton, {}, card->photo()->rect().center());
+    ASSERT_EQ(kit::Overlay::instance().openCount(), 1);
+    auto *view = column.column.findChild<PictureZoomView *>();
+    ASSERT_NE(view, nullptr) << "a pan-and-zoom view, not a still picture";
+    EXPECT_EQ(view->image()->url(), proof.imageUrl());
+    kit::Overlay::instance().closeAll();
+    EXPECT_EQ(kit::Overlay::instance().openCount(), 0);
+    kit::Overlay::instance().setHost(nullptr);
+    flushDeletes();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/controllers/common/product_lines.h"
 #include "presentation/controllers/customer/cart_item.h"
 
 #include "core/utils/decimal.h"
@@ -14,16 +15,16 @@
 
 #include <optional>
 
-// The rules of the customer's cart over its lines: steps and the stock, the lines against the
-// live catalogue, totals and what the buyer's credit book allows. Amounts and quantities are exact;
-// no widget, no backend, no storage (the cart area keeps and stores the lines).
+// The rules of the customer's cart over its lines: the line rules of ProductLines as the cart takes
+// them, the lines against the live catalogue, and what the buyer's credit book allows. Amounts and
+// quantities are exact; no widget, no backend, no storage (the cart area keeps and stores the lines).
 class CartLines
 {
 public:
     CartLines() = default;
     explicit CartLines(QList<CartItem> lines) : m_lines(std::move(lines)) {}
 
-    const QList<CartItem> &lines() const { return m_lines; }
+    const QList<CartItem> &lines() const { return m_lines.lines(); }
 
     // What a line shows against the live catalogue, first match first.
     enum class Availability {
@@ -51,10 +52,11 @@ public:
     [[nodiscard]] bool plus(const CartItem &line, const std::optional<ProductModel> &live);
     // One step less; a line never goes below one step. False when nothing changed.
     bool minus(const CartItem &line);
-    // The add sheet's choice: one more on the product's line in its own unit (the quantity chosen
-    // before kept), else a new line of one, at the live price. False, and nothing changes, past
-    // the stock.
-    [[nodiscard]] bool addOne(const ProductModel &live);
+    // The add sheet's or the catalogue's choice: one more on the product's line of that unit (the
+    // quantity chosen before kept), else a new line of one, by default in the product's own unit at
+    // its live price. False, and nothing changes, past the stock.
+    [[nodiscard]] bool addOne(const ProductModel &live, std::optional<QString> unitType = std::nullopt,
+                              std::optional<Decimal> unitPrice = std::nullopt);
     void remove(const CartItem &line);
     // The lines against the live catalogue: a product gone or out of stock drops its line; the
     // others take the fresh record and price, their quantity capped to the stock (not rounded to
@@ -81,7 +83,5 @@ public:
     std::optional<Refusal> debtBlock(const Book &book) const;
 
 private:
-    qsizetype indexOf(const QString &productId, const QString &unitType) const;
-
-    QList<CartItem> m_lines;
+    ProductLines m_lines;
 };

@@ -155,11 +155,12 @@ void CustomerCart::minus(const CartItem &line)
         setLines(lines);
 }
 
-std::optional<ProductModel> CustomerCart::addOne(const ProductModel &product)
+std::optional<ProductModel> CustomerCart::addOne(const ProductModel &product, std::optional<QString> unitType,
+                                                 std::optional<Decimal> unitPrice)
 {
     const ProductModel live = liveProduct(product.id()).value_or(product);
     CartLines lines(cart());
-    if (!lines.addOne(live))
+    if (!lines.addOne(live, std::move(unitType), unitPrice))
         return live;
     setLines(lines);
     return std::nullopt;

@@ -46,9 +46,12 @@ public:
     std::optional<ProductModel> plus(const CartItem &line);
     // One step less, never below one step.
     void minus(const CartItem &line);
-    // One more of the product in its own unit at the live price, else a new line of one; past the
-    // stock, nothing changes and the live product is answered.
-    std::optional<ProductModel> addOne(const ProductModel &product);
+    // One more of the product on its line of that unit, else a new line of one, by default in the
+    // product's own unit at the live price; past the stock, nothing changes and the live product is
+    // answered.
+    std::optional<ProductModel> addOne(const ProductModel &product,
+                                       std::optional<QString> unitType = std::nullopt,
+                                       std::optional<Decimal> unitPrice = std::nullopt);
     void setCartNote(const QString &note);
     void clearCart();
     Decimal cartTotal() const;

@@ -8,6 +8,7 @@
 
 #include "presentation/controllers/common/role_controller_support.h"
 
+#include "core/navigation/route_names.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/decimal.h"
 #include "data/refusal.h"
@@ -111,7 +112,7 @@ QCoro::Task<> CustomerOrders::placeOrder(SalePayment paymentKind)
     if (paymentKind != SalePayment::Debt) {
         // Nothing exists yet: the payment form places the order when it is submitted.
         error = std::nullopt;
-        pushRoute(QStringLiteral("/customer/payment"),
+        pushRoute(Routes::customerPayment,
                   paymentArguments(PaymentCase::CashDraft, m_context.cart->cartTotal()).toVariant());
         co_return;
     }
@@ -140,7 +141,7 @@ QCoro::Task<> CustomerOrders::placeOrder(SalePayment paymentKind)
         co_await reloadQuietly(m_context.memberships->loadMyShops(), "reloading the shops after a checkout");
         if (!self)
             co_return;
-        replaceRoute(QStringLiteral("/customer/shops"));
+        replaceRoute(Routes::customerShops);
     } catch (const std::exception &e) {
         if (!self)
             co_return;
@@ -156,7 +157,7 @@ QCoro::Task<> CustomerOrders::placeOrder(SalePayment paymentKind)
             if (!self)
                 co_return;
             if (balance > Decimal())
-                replaceRoute(QStringLiteral("/customer/payment"),
+                replaceRoute(Routes::customerPayment,
                              paymentArguments(PaymentCase::PayDebtFirst, balance).toVariant());
         } catch (const std::exception &e) {
             qCWarning(lcCustomer, "the balance after a credit refusal could not be read: %s", e.what());
@@ -254,11 +255,11 @@ QCoro::Task<> CustomerOrders::startEditOrder(OrderModel order)
             continue;
         }
         const Decimal total = same->quantity() + item.quantity();
-        if (line.chosenUnitPrice() < same->chosenUnitPrice()) {
+        if (line.unitPrice() < same->unitPrice()) {
             line.setQuantity(total);
             *same = line;
         } else {
-            if (line.chosenUnitPrice() == same->chosenUnitPrice())
+            if (line.unitPrice() == same->unitPrice())
                 same->setKeptQuantity(same->keptQuantity().value_or(Decimal()) + item.quantity());
             same->setQuantity(total);
         }
@@ -267,7 +268,7 @@ QCoro::Task<> CustomerOrders::startEditOrder(OrderModel order)
     m_context.cart->cartNote = order.note().value_or(QString());
     editingOrderId = std::optional<QString>(order.id());
     m_context.cart->saveCart();
-    pushRoute(QStringLiteral("/customer/cart"));
+    pushRoute(Routes::customerCart);
 }
 
 QCoro::Task<> CustomerOrders::editOrder()
@@ -312,20 +313,20 @@ QCoro::Task<> CustomerOrders::editOrder()
         const Decimal cash = part.total - part.onCredit;
         if (cash <= Decimal()) {
             // All of it stays on credit: nothing is asked for.
-            replaceRoute(QStringLiteral("/customer/shops"));
+            replaceRoute(Routes::customerShops);
             AppSnackbar::success(Texts::orderEditedOnCredit(AppLocalizations::current()));
         } else if (proof && !waitsForReceipt(orderId)) {
             // The receipt the shop saw still covers the new cash part, and it stays as sent.
-            replaceRoute(QStringLiteral("/customer/shops"));
+            replaceRoute(Routes::customerShops);
             AppSnackbar::success(Texts::orderEditedReceiptCovers(AppLocalizations::current()));
         } else if (proof) {
             replaceRoute(
-                QStringLiteral("/customer/payment"),
+                Routes::customerPayment,
                 paymentArguments(PaymentCase::EditedOrderWithProof, cash, orderId, proof).toVariant());
         } else {
             PaymentRequest request = paymentArguments(PaymentCase::EditedOrder, cash, orderId);
             request.creditHeld = part.onCredit;
-            replaceRoute(QStringLiteral("/customer/payment"), request.toVariant());
+            replaceRoute(Routes::customerPayment, request.toVariant());
         }
     } catch (const std::exception &e) {
         if (!self)
@@ -409,7 +410,7 @@ void CustomerOrders::forgetReceiptGiven(const QString &orderId)
 
 void CustomerOrders::sendProofFor(const OrderModel &order)
 {
-    pushRoute(QStringLiteral("/customer/payment"), proofRequestFor(order).toVariant());
+    pushRoute(Routes::customerPayment, proofRequestFor(order).toVariant());
 }
 
 QCoro::Task<bool> CustomerOrders::confirmDelivery(QString orderId)

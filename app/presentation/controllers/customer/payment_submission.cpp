@@ -81,55 +81,85 @@ QCoro::Task<PaymentSubmission::Result> PaymentSubmission::submit(CustomerControl
 QCoro::Task<PaymentSubmission::Result> PaymentSubmission::sendProof(CustomerController *controller,
                                                                     PaymentInput input)
 {
-    const kit::Guard self(this);
     const QPointer<CustomerController> c(controller);
-    const bool isOrder = m_request.isOrder();
-    // The credit an edited order already holds stays; a part paid now adds its rest to it.
-    const Decimal creditPart =
-        input.partial ? m_request.creditHeld + (m_request.amount - input.amount) : Decimal();
-    std::optional<QString> orderId = m_request.orderId;
-    bool placedNow = false;
-    if (m_request.draft && isOrder) {
-        orderId = m_placedOrder;
-        if (!orderId) {
-            orderId = co_await c->placeCashOrderForPayment();
-            if (!self || !c)
-                co_return {};
-            if (!orderId)
-                co_return {Outcome::Refused, c->error().value_or(Failure())};
-            placedNow = true;
-        }
-    }
+    // Each step answers Gone once the form or the controller went: nothing of it is touched after.
+    const PaidOrder order = co_await placeDraftOrder(c);
+    if (order.stop)
+        co_return *order.stop;
+    if (std::optional<Result> stop = co_await recordCreditPart(c, order, creditPartOf(input), input.partial))
+        co_return *stop;
+    keepPlacedOrder(c, order);
+    const std::optional<QString> proofOrder = m_request.isOrder() ? order.id : m_request.orderId;
+    co_return co_await submitProof(c, std::move(input), proofOrder);
+}
+
+QCoro::Task<PaymentSubmission::PaidOrder> PaymentSubmission::placeDraftOrder(QPointer<CustomerController> c)
+{
+    if (!m_request.draft || !m_request.isOrder())
+        co_return {m_request.orderId, false, std::nullopt};
+    if (m_placedOrder)
+        co_return {m_placedOrder, false, std::nullopt};
+    const kit::Guard self(this);
+    const std::optional<QString> placed = co_await c->placeCashOrderForPayment();
+    if (!self || !c)
+        co_return {std::nullopt, false, Result{}};
+    if (!placed)
+        co_return {std::nullopt, false, Result{Outcome::Refused, c->error().value_or(Failure())}};
+    co_return {placed, true, std::nullopt};
+}
+
+Decimal PaymentSubmission::creditPartOf(const PaymentInput &input) const
+{
+    return input.partial ? m_request.creditHeld + (m_request.amount - input.amount) : Decimal();
+}
+
+QCoro::Task<std::optional<PaymentSubmission::Result>>
+PaymentSubmission::recordCreditPart(QPointer<CustomerController> c, PaidOrder order, Decimal creditPart,
+                                    bool partial)
+{
     // A draft's order carries the part an earlier attempt recorded: set it to this one's.
-    const bool recordPart = m_request.draft ? creditPart != m_recordedPart : input.partial;
-    if (recordPart) {
-        const bool recorded = co_await c->recordPurchaseDebt(orderId.value_or(QString()), creditPart);
-        if (!self || !c)
-            co_return {};
-        if (!recorded) {
-            const Failure failure = c->error().value_or(Failure());
-            // Only an order placed by this very attempt is taken back: the cart still holds it.
-            // One placed before stays, with its earlier part, among the customer's orders.
-            if (placedNow) {
-                try {
-                    co_await c->cancelOrder(*orderId);
-                } catch (const std::exception &e) {
-                    qCWarning(lcPaymentSubmission, "the draft order could not be cancelled: %s", e.what());
-                }
-                if (!self)
-                    co_return {};
-            }
-            co_return {Outcome::Refused, failure};
-        }
+    const bool recordPart = m_request.draft ? creditPart != m_recordedPart : partial;
+    if (!recordPart)
+        co_return std::nullopt;
+    const kit::Guard self(this);
+    const bool recorded = co_await c->recordPurchaseDebt(order.id.value_or(QString()), creditPart);
+    if (!self || !c)
+        co_return Result{};
+    if (recorded) {
         m_recordedPart = creditPart;
+        co_return std::nullopt;
     }
-    if (placedNow) {
-        // The order holds the lines now: the cart is emptied before the receipt goes, so a failed
-        // upload leaves one order waiting for its receipt, and no cart to place a second time.
-        m_placedOrder = orderId;
-        c->clearCart();
+    const Failure failure = c->error().value_or(Failure());
+    // Only an order placed by this very attempt is taken back: the cart still holds it. One placed
+    // before stays, with its earlier part, among the customer's orders.
+    if (order.placedNow) {
+        try {
+            co_await c->cancelOrder(*order.id);
+        } catch (const std::exception &e) {
+            qCWarning(lcPaymentSubmission, "the draft order could not be cancelled: %s", e.what());
+        }
+        if (!self)
+            co_return Result{};
     }
-    const std::optional<QString> proofOrder = isOrder ? orderId : m_request.orderId;
+    co_return Result{Outcome::Refused, failure};
+}
+
+void PaymentSubmission::keepPlacedOrder(CustomerController *c, const PaidOrder &order)
+{
+    if (!order.placedNow)
+        return;
+    // A failed upload then leaves one order waiting for its receipt, and no cart to place a second
+    // time.
+    m_placedOrder = order.id;
+    c->clearCart();
+}
+
+QCoro::Task<PaymentSubmission::Result> PaymentSubmission::submitProof(QPointer<CustomerController> c,
+                                                                      PaymentInput input,
+                                                                      std::optional<QString> proofOrder)
+{
+    const kit::Guard self(this);
+    const bool isOrder = m_request.isOrder();
     const QString receipt = input.receipt.value_or(QString());
     const QUuid key =
         m_proofKey.forDraft(QJsonArray{input.bank, input.sender, proofOrder.value_or(QString()), receipt,

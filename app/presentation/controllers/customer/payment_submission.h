@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -102,7 +103,32 @@ public:
     void restore(std::optional<QString> placedOrder, Decimal recordedPart);
 
 private:
+    // The order a new proof pays, once a draft's is placed.
+    struct PaidOrder
+    {
+        std::optional<QString> id;
+        // Placed by this very attempt: taken back when its credit part is refused.
+        bool placedNow = false;
+        // Why the attempt stops here (the order refused, or the owner gone).
+        std::optional<Result> stop;
+    };
+
+    // A new proof, in steps; each step that waits answers why the attempt stops, if it does.
     QCoro::Task<Result> sendProof(CustomerController *controller, PaymentInput input);
+    // A draft's order: the one an earlier attempt placed, else a cash order placed from the cart.
+    QCoro::Task<PaidOrder> placeDraftOrder(QPointer<CustomerController> c);
+    // What goes on credit: the credit an edited order already holds, plus the rest of a part paid now.
+    Decimal creditPartOf(const PaymentInput &input) const;
+    // The credit part recorded on the order when it changed (a draft) or is asked for; when refused,
+    // an order placed by this attempt is cancelled.
+    QCoro::Task<std::optional<Result>> recordCreditPart(QPointer<CustomerController> c, PaidOrder order,
+                                                        Decimal creditPart, bool partial);
+    // The order placed now holds the lines: the cart goes before the receipt does.
+    void keepPlacedOrder(CustomerController *c, const PaidOrder &order);
+    // The proof itself, under the key of what it says; what was given for an order's receipt stays
+    // on offer until it went.
+    QCoro::Task<Result> submitProof(QPointer<CustomerController> c, PaymentInput input,
+                                    std::optional<QString> proofOrder);
 
     const PaymentRequest m_request;
     std::optional<QString> m_placedOrder;

@@ -1,31 +1,8 @@
 #include "presentation/controllers/shop/pos_sale.h"
 
-
 #include <QJsonArray>
 
-#include <algorithm>
-
 namespace {
-
-Decimal saleStockOf(const ProductModel &product)
-{
-    return product.stock();
-}
-
-Decimal salePriceOf(const ProductModel &product)
-{
-    return product.effectivePrice();
-}
-
-Decimal saleStepOf(const ProductModel &product)
-{
-    return product.qtyStep();
-}
-
-Decimal saleFirstQuantityOf(const ProductModel &product)
-{
-    return product.qtyDefault();
-}
 
 PosSale::Credit saleCreditOf(bool enabled, Decimal limit, bool expired, Decimal remaining)
 {
@@ -33,16 +10,6 @@ PosSale::Credit saleCreditOf(bool enabled, Decimal limit, bool expired, Decimal 
 }
 
 } // namespace
-
-Decimal PosLine::step() const
-{
-    return saleStepOf(product);
-}
-
-Decimal PosLine::total() const
-{
-    return (unitPrice * quantity).rounded(2);
-}
 
 PosSale::PosSale(QObject *parent) : QObject(parent) {}
 
@@ -166,114 +133,52 @@ PosSale::PaymentCheck PosSale::checkPayment(const QDateTime &now) const
     return {CreditBlock::None, m_mode, debt, c.remaining};
 }
 
-qsizetype PosSale::indexOf(const QString &productId, const QString &unitType) const
-{
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (m_lines.at(i).product.id() == productId && m_lines.at(i).unitType == unitType)
-            return i;
-    }
-    return -1;
-}
-
 bool PosSale::addLine(const ProductModel &product, const QString &unitType, Decimal unitPrice)
 {
-    const Decimal step = saleStepOf(product);
-    const Decimal stock = saleStockOf(product);
-    const qsizetype at = indexOf(product.id(), unitType);
-    if (at >= 0) {
-        PosLine &line = m_lines[at];
-        if (line.quantity + step > stock)
-            return false;
-        line.quantity += step;
-        return true;
-    }
-    if (stock < step)
-        return false;
-    // 0.3 kg left starts a line of 0.3 kg.
-    m_lines.append(PosLine{product, std::min(stock, saleFirstQuantityOf(product)), unitType, unitPrice});
-    return true;
+    return m_lines.add(product, unitType, unitPrice, product.qtyStep());
 }
 
 bool PosSale::addProduct(const ProductModel &product)
 {
-    return addLine(product, product.unitType(), salePriceOf(product));
+    return addLine(product, product.unitType(), product.effectivePrice());
 }
 
 bool PosSale::plus(const PosLine &line)
 {
-    const qsizetype at = indexOf(line.product.id(), line.unitType);
-    if (at < 0)
-        return true;
-    PosLine &held = m_lines[at];
-    const Decimal more = held.quantity + held.step();
-    if (more > saleStockOf(held.product))
-        return false;
-    held.quantity = more;
-    return true;
+    return m_lines.plus(line);
 }
 
 void PosSale::minus(const PosLine &line)
 {
-    const qsizetype at = indexOf(line.product.id(), line.unitType);
-    if (at < 0)
-        return;
-    PosLine &held = m_lines[at];
-    const Decimal less = held.quantity - held.step();
-    if (less >= held.step())
-        held.quantity = less;
-    else
-        m_lines.removeAt(at);
+    // A line that would go below one step goes (0.3 kg goes at its first minus).
+    if (!m_lines.minus(line))
+        m_lines.remove(line);
 }
 
 void PosSale::remove(const PosLine &line)
 {
-    const qsizetype at = indexOf(line.product.id(), line.unitType);
-    if (at >= 0)
-        m_lines.removeAt(at);
+    m_lines.remove(line);
 }
 
 bool PosSale::reconcile(const QList<ProductModel> &products)
 {
-    bool changed = false;
-    QList<PosLine> kept;
-    for (const PosLine &line : std::as_const(m_lines)) {
-        const auto found = std::find_if(products.cbegin(), products.cend(),
-                                        [&](const ProductModel &p) { return p.id() == line.product.id(); });
-        if (found == products.cend() || !(saleStockOf(*found) > Decimal())) {
-            changed = true;
-            continue;
-        }
-        const Decimal quantity = std::min(line.quantity, saleStockOf(*found));
-        const Decimal price = salePriceOf(*found);
-        if (quantity != line.quantity || price != line.unitPrice ||
-            found->nameAr() != line.product.nameAr() || found->nameFr() != line.product.nameFr())
-            changed = true;
-        kept.append(PosLine{*found, quantity, line.unitType, price});
-    }
-    m_lines = kept;
-    return changed;
+    // A new photo alone is no change the screen shows at once.
+    return m_lines.reconcile(products).lines;
 }
 
 Decimal PosSale::total() const
 {
-    Decimal sum;
-    for (const PosLine &line : m_lines)
-        sum += line.total();
-    return sum;
+    return m_lines.total();
 }
 
 bool PosSale::hasDebtBanned() const
 {
-    return std::any_of(m_lines.cbegin(), m_lines.cend(),
-                       [](const PosLine &line) { return line.product.debtBanned(); });
+    return m_lines.hasDebtBanned();
 }
 
 QList<OrderLine> PosSale::orderLines() const
 {
-    QList<OrderLine> items;
-    for (const PosLine &line : m_lines)
-        items.append(OrderLine::of(line.product, line.quantity, line.unitPrice, line.unitType));
-    return items;
+    return m_lines.orderLines();
 }
 
 QUuid PosSale::requestKey(const QString &buyer, SalePayment payment, Decimal debt)
@@ -281,8 +186,8 @@ QUuid PosSale::requestKey(const QString &buyer, SalePayment payment, Decimal deb
     // What makes the sale: the buyer, each line's product and quantity, and the payment. A reload
     // of the products between two tries changes nothing of it.
     QJsonArray lines;
-    for (const PosLine &line : m_lines)
-        lines.append(QJsonArray{line.product.id(), line.quantity.toString(), line.unitType});
+    for (const PosLine &line : m_lines.lines())
+        lines.append(QJsonArray{line.product().id(), line.quantity().toString(), line.unitType()});
     return m_requestKey.forDraft(QJsonArray{buyer, lines, salePaymentName(payment), debt.toString()});
 }
 

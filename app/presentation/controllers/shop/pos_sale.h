@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/controllers/common/product_lines.h"
+
 #include "core/utils/decimal.h"
 #include "core/utils/request_key.h"
 #include "data/models/offline_customer_model.h"
@@ -16,21 +18,9 @@
 
 #include <optional>
 
-// One line of a sale at the counter; a sale holds at most one line per product and unit type.
-struct PosLine
-{
-    // As last seen in the shop's product list.
-    ProductModel product;
-    Decimal quantity;
-    // "par_kg" or "par_unite": the product's own when the line is made.
-    QString unitType;
-    Decimal unitPrice;
-
-    // 0.25 kg by weight, 0.5 for a piece sold by halves, else 1.
-    Decimal step() const;
-    // Rounded to the cent, as the backend stores the line's subtotal.
-    Decimal total() const;
-};
+// One line of a sale at the counter: a line of goods like a cart's, always in the product's own
+// unit at its effective price when made.
+using PosLine = ProductLine;
 
 // The sale under way at the point of sale: buyer, lines, payment mode and the cash typed for a
 // part payment. It outlives the screen (leaving and coming back, a language switch that builds the
@@ -117,7 +107,7 @@ public:
     // else NoBook, Expired or OverLimit.
     CreditBlock creditWarning(const QDateTime &now) const;
 
-    const QList<PosLine> &lines() const { return m_lines; }
+    const QList<PosLine> &lines() const { return m_lines.lines(); }
     // One more step on the product's line of that unit type, else a new line of one unit (or the
     // stock, when less). False, and nothing changes, when the stock leaves no room for it.
     [[nodiscard]] bool addLine(const ProductModel &product, const QString &unitType, Decimal unitPrice);
@@ -157,7 +147,6 @@ signals:
 
 private:
     void reset();
-    qsizetype indexOf(const QString &productId, const QString &unitType) const;
 
     std::optional<QString> m_shopId;
     bool m_anonymous = false;
@@ -165,6 +154,6 @@ private:
     std::optional<OfflineCustomerModel> m_offlineCustomer;
     SalePayment m_mode = SalePayment::Cash;
     QString m_cashText;
-    QList<PosLine> m_lines;
+    ProductLines m_lines;
     RequestKey m_requestKey;
 };

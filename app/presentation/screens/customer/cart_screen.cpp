@@ -3,11 +3,9 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/bidi.h"
 #include "core/utils/decimal.h"
 #include "core/utils/fmt.h"
 #include "core/utils/input_sanitizer.h"
-#include "core/utils/units.h"
 #include "data/models/sale_payment.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -21,6 +19,7 @@
 #include "presentation/screens/customer/cart_screen_add_product_sheet.h"
 #include "presentation/screens/customer/cart_screen_line_card.h"
 #include "presentation/screens/customer/customer_catalog_screen.h"
+#include "presentation/screens/shared/stock_left_text.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
@@ -93,12 +92,6 @@ QPushButton *kindRow(const QString &name, char16_t glyph, const QColor &ink, con
     return row;
 }
 
-QString stockLeftMsg(const ProductModel &product, const AppLocalizations &l)
-{
-    return Texts::onlyLeftOf(l).arg(formatQty(product.unitType(), l, product.stock()),
-                                    Bidi::isolate(product.localName(l.localeName())));
-}
-
 // The warning a line shows against the live catalogue, if any.
 std::optional<QString> availabilityWarning(const CustomerCart &cart, const CartItem &line,
                                            const AppLocalizations &l)
@@ -110,7 +103,7 @@ std::optional<QString> availabilityWarning(const CustomerCart &cart, const CartI
         return Texts::productNoLongerAvailable(l);
     case CartLines::Availability::OverStock: {
         const ProductModel live = cart.liveProduct(line.product().id()).value_or(line.product());
-        return Texts::onlyLeftAdjustQuantity(l).arg(formatQty(live.unitType(), l, live.stock()));
+        return StockLeftText::adjust(live, l);
     }
     case CartLines::Availability::PriceChanged: {
         const ProductModel live = cart.liveProduct(line.product().id()).value_or(line.product());
@@ -309,8 +302,10 @@ void CustomerCartScreen::rebuild()
         connect(card, &CartLineCard::incRequested, this, [this, line] {
             if (!m_controller)
                 return;
-            if (const std::optional<ProductModel> full = m_controller->cartArea().plus(line))
-                AppSnackbar::error(stockLeftMsg(*full, AppLocalizations::current()));
+            if (const std::optional<ProductModel> full = m_controller->cartArea().plus(line)) {
+                const AppLocalizations &now = AppLocalizations::current();
+                AppSnackbar::error(StockLeftText::of(*full, now.localeName(), now));
+            }
         });
         connect(card, &CartLineCard::decRequested, this, [this, line] {
             if (m_controller)
@@ -421,7 +416,7 @@ QCoro::Task<> CustomerCartScreen::_showAddProduct()
         const AppLocalizations &l = AppLocalizations::current();
         // A line of the product in its own unit gains one: the quantity chosen before is kept.
         if (const std::optional<ProductModel> full = m_controller->cartArea().addOne(product)) {
-            AppSnackbar::error(stockLeftMsg(*full, l));
+            AppSnackbar::error(StockLeftText::of(*full, l.localeName(), l));
             return;
         }
         AppSnackbar::success(Texts::addedToCart(l));

@@ -118,7 +118,7 @@ QVBoxLayout *CartLineCard::buildTexts(const QString &profileLanguage, const AppL
     name->setToolTip(fullName);
     name->setText(name->fontMetrics().elidedText(fullName, Qt::ElideRight, 170));
     name->setMinimumWidth(40);
-    auto *unit = new QLabel(unitTypeLabel(m_line.chosenUnitType(), l));
+    auto *unit = new QLabel(unitTypeLabel(m_line.unitType(), l));
     AppStyle::setText(unit, TextSize::small, TextTone::inkFaint);
     auto *amount = new QLabel(Fmt::exactMoney(m_line.subtotal()));
     amount->setObjectName(QStringLiteral("cartLineAmount"));
@@ -137,7 +137,7 @@ void CartLineCard::buildStepper(const AppLocalizations &l)
 {
     m_dec = cartStep(QStringLiteral("cartDec"), kMinus);
     m_inc = cartStep(QStringLiteral("cartInc"), kPlus);
-    m_quantity = new QLabel(formatQty(m_line.chosenUnitType(), l, m_line.quantity()));
+    m_quantity = new QLabel(formatQty(m_line.unitType(), l, m_line.quantity()));
     m_quantity->setObjectName(QStringLiteral("cartQty"));
     m_quantity->setAlignment(Qt::AlignCenter);
     m_quantity->setMinimumWidth(34);

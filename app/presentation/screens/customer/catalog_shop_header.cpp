@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/catalog_shop_header.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -170,7 +171,7 @@ void CatalogShopHeader::buildActions(const AppLocalizations &l)
         connect(m_pay, &QPushButton::clicked, this, [this] {
             kit::navigate(
                 kit::Router::instance().toNamed(
-                    QStringLiteral("/customer/payment"),
+                    Routes::customerPayment,
                     PaymentRequest::debtRepayment(m_shop.id(), m_shop.shopName(), m_balance).toVariant()),
                 "debt payment route");
         });

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_bottom_nav.h"
 
+#include "core/navigation/route_names.h"
 #include "core/services/nav_badge_service.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -18,10 +19,10 @@ constexpr int kDebtsIndex = 3;
 const QList<CustomerBottomNav::Entry> &CustomerBottomNav::entries()
 {
     static const QList<Entry> list{
-        {QStringLiteral("/customer/home"), 0xE88A, Texts::home},
-        {QStringLiteral("/customer/shops"), 0xEA12, Texts::myShops},
-        {QStringLiteral("/customer/orders"), 0xE8B0, Texts::orders},
-        {QStringLiteral("/customer/debts"), 0xE850, Texts::debts},
+        {Routes::customerHome, 0xE88A, Texts::home},
+        {Routes::customerShops, 0xEA12, Texts::myShops},
+        {Routes::customerOrders, 0xE8B0, Texts::orders},
+        {Routes::customerDebts, 0xE850, Texts::debts},
     };
     return list;
 }

@@ -1,18 +1,19 @@
 #include "presentation/screens/customer/customer_catalog_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/bidi.h"
-#include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/auth/account_language.h"
+#include "presentation/controllers/customer/customer_cart.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/catalog_product_card.h"
 #include "presentation/screens/customer/catalog_shop_header.h"
+#include "presentation/screens/shared/stock_left_text.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/icon_button.h"
@@ -130,15 +131,14 @@ QWidget *CustomerCatalogScreen::buildActions()
         if (!shop)
             return;
         kit::navigate(kit::Router::instance().toNamed(
-                          QStringLiteral("/customer/messages/chat"),
+                          Routes::customerMessagesChat,
                           QVariant::fromValue(CustomerChatArgs{shop->id(), shop->shopName()})),
                       "catalogue chat");
     });
     actionRow->addWidget(m_chat);
     m_cart = barButton(QStringLiteral("catalogCart"), kCartIcon);
-    connect(m_cart, &QToolButton::clicked, this, [] {
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/cart")), "catalogue cart");
-    });
+    connect(m_cart, &QToolButton::clicked, this,
+            [] { kit::navigate(kit::Router::instance().toNamed(Routes::customerCart), "catalogue cart"); });
     m_badge = new QLabel(m_cart);
     m_badge->setObjectName(QStringLiteral("catalogCartBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
@@ -232,27 +232,11 @@ void CustomerCatalogScreen::_addToCart(const ProductModel &product, const QStrin
     if (!m_controller)
         return;
     const AppLocalizations &l = AppLocalizations::of(this);
-    const auto refuse = [&] {
-        AppSnackbar::error(Texts::onlyLeftOf(l).arg(formatQty(product.unitType(), l, product.stock()),
-                                                    Bidi::isolate(product.localName(m_language))));
-    };
-    if (product.stock() < 1) {
-        refuse();
-        return;
-    }
     // A second press adds one to the line: what was chosen before is kept.
-    Decimal quantity = 1_dec;
-    for (const CartItem &line : m_controller->cart()) {
-        if (line.product().id() == product.id() && line.chosenUnitType() == unit) {
-            quantity = line.quantity() + 1_dec;
-            break;
-        }
-    }
-    if (quantity > product.stock()) {
-        refuse();
+    if (const std::optional<ProductModel> full = m_controller->cartArea().addOne(product, unit, unitPrice)) {
+        AppSnackbar::error(StockLeftText::of(*full, m_language, l));
         return;
     }
-    m_controller->addToCart(product, quantity, unitPrice, unit);
     AppSnackbar::success(Texts::addedToCart(l));
 }
 

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_debts_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -38,8 +39,7 @@ namespace {
 void openForm(const PaymentRequest &request)
 {
     const QVariant argument = request.toVariant();
-    kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), argument),
-                  "payment form");
+    kit::navigate(kit::Router::instance().toNamed(Routes::customerPayment, argument), "payment form");
 }
 
 bool pendingRepayment(const PaymentProofModel &proof)

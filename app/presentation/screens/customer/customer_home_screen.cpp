@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_home_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
@@ -88,9 +89,8 @@ QWidget *CustomerHomeScreen::buildBar(Session &session, const AppLocalizations &
     barRow->addWidget(title, 1);
     barRow->addWidget(new HelpMark(QStringLiteral("customer_home"), 20));
     barRow->addWidget(new NotificationBell(session.notifications()));
-    auto *avatarButton = new TapSurface([] {
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/profile")), "profile");
-    });
+    auto *avatarButton = new TapSurface(
+        [] { kit::navigate(kit::Router::instance().toNamed(Routes::customerProfile), "profile"); });
     avatarButton->setObjectName(QStringLiteral("homeProfileButton"));
     auto *avatarRow = new QHBoxLayout(avatarButton);
     avatarRow->setContentsMargins(4, 0, 0, 0);
@@ -123,9 +123,8 @@ QWidget *CustomerHomeScreen::buildBody(const AppLocalizations &l)
 
 QWidget *CustomerHomeScreen::buildStatsCard(const AppLocalizations &l)
 {
-    m_stats = new TapSurface([] {
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/stats")), "statistics");
-    });
+    m_stats = new TapSurface(
+        [] { kit::navigate(kit::Router::instance().toNamed(Routes::customerStats), "statistics"); });
     m_stats->setObjectName(QStringLiteral("homeStatsCard"));
     m_stats->setAttribute(Qt::WA_StyledBackground);
     m_stats->setStyleSheet(

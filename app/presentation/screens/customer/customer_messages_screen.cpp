@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_messages_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
@@ -117,7 +118,7 @@ void CustomerMessagesScreen::open(const MessageModel &message)
             name = shop.shopName();
     }
     kit::navigate(
-        kit::Router::instance().toNamed(QStringLiteral("/customer/messages/chat"),
+        kit::Router::instance().toNamed(Routes::customerMessagesChat,
                                         QVariant::fromValue(CustomerChatArgs{message.shopId(), name})),
         "open chat");
 }

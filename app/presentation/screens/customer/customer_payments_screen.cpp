@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_payments_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
@@ -66,9 +67,9 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(Session &session, QWidget *parent
         const PaymentProofModel proof = m_shown.at(row);
         auto *card = new CustomerPaymentCard(proof, modifiable(proof));
         connect(card, &CustomerPaymentCard::modifyRequested, this, [proof] {
-            kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"),
-                                                          _modifyArguments(proof).toVariant()),
-                          "payment form");
+            kit::navigate(
+                kit::Router::instance().toNamed(Routes::customerPayment, _modifyArguments(proof).toVariant()),
+                "payment form");
         });
         return card;
     });

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_profile_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/utils/bidi.h"
 
 #include "core/theme/app_style.h"
@@ -303,19 +304,19 @@ void CustomerProfileScreen::buildEntries(QVBoxLayout *column, const AppLocalizat
                                 french ? Texts::french(l) : Texts::arabic(l), 0,
                                 [this] { kit::spawn(_chooseLanguage(), "profile language"); }));
     column->addWidget(new Entry(QStringLiteral("profileChangePin"), Texts::changePin(l), {}, 0, [] {
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/auth/change-pin")), "change pin");
+        kit::navigate(kit::Router::instance().toNamed(Routes::authChangePin), "change pin");
     }));
     column->addWidget(new Entry(QStringLiteral("profileChangeUsername"), Texts::changeUsername(l), {}, 0,
                                 [] { kit::spawn(showChangeUsernameSheet(), "change username"); }));
     column->addWidget(new Entry(QStringLiteral("profileChangeEmail"), Texts::changeEmail(l), {}, 0, [] {
         kit::navigate(kit::Router::instance().toNamed(
-                          QStringLiteral("/auth/email"),
+                          Routes::authEmail,
                           QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), std::nullopt})),
                       "change email");
     }));
     column->addWidget(buildNotifyRow(l));
     column->addWidget(new Entry(QStringLiteral("profileLegal"), Texts::termsAndHelp(l), {}, kBookIcon, [] {
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/legal")), "legal");
+        kit::navigate(kit::Router::instance().toNamed(Routes::legal), "legal");
     }));
 }
 

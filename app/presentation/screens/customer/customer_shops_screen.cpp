@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_shops_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -156,7 +157,7 @@ void CustomerShopsScreen::buildAddButton()
             .arg(AppTheme::accent().name())
             .arg(kFabSize / 2));
     connect(m_add, &QPushButton::clicked, this,
-            [] { kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/join")), "join"); });
+            [] { kit::navigate(kit::Router::instance().toNamed(Routes::customerJoin), "join"); });
     m_add->raise();
 }
 
@@ -237,7 +238,7 @@ CustomerShopCard *CustomerShopsScreen::buildCard(int row)
             return;
         kit::spawn(m_controller->setActiveShop(shop), "active shop");
         kit::spawn(m_controller->loadCatalog(shop.id()), "catalogue");
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/catalog")), "catalogue");
+        kit::navigate(kit::Router::instance().toNamed(Routes::customerCatalog), "catalogue");
     });
     connect(card, &CustomerShopCard::journalRequested, this, [this, id, name] {
         if (Session *session = m_session)
@@ -245,8 +246,7 @@ CustomerShopCard *CustomerShopsScreen::buildCard(int row)
     });
     connect(card, &CustomerShopCard::payRequested, this, [id, name](Decimal balance) {
         const QVariant arguments = PaymentRequest::debtRepayment(id, name, balance).toVariant();
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), arguments),
-                      "payment form");
+        kit::navigate(kit::Router::instance().toNamed(Routes::customerPayment, arguments), "payment form");
     });
     connect(card, &CustomerShopCard::leaveRequested, this,
             [this, id] { kit::spawn(_leaveShop(id), "leave shop"); });

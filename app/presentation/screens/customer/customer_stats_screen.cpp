@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_stats_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -170,9 +171,7 @@ void CustomerStatsScreen::buildFigures(const AppLocalizations &l)
         const Figure &figure = figures.at(i);
         std::function<void()> onTap;
         if (i == 6)
-            onTap = [] {
-                kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/customer/debts")), "debts");
-            };
+            onTap = [] { kit::navigate(kit::Router::instance().toNamed(Routes::customerDebts), "debts"); };
         m_cards.append(new StatCard(figure.icon, figure.label(l), figure.color, onTap));
     }
 }

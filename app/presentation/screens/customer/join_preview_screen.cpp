@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/join_preview_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -168,8 +169,7 @@ QCoro::Task<> JoinPreviewScreen::_joinNow()
         co_return;
     }
     AppSnackbar::success(Texts::success(l));
-    kit::navigate(kit::Router::instance().offNamedUntil(QStringLiteral("/customer/shops"),
-                                                        QStringLiteral("/customer/shops")),
+    kit::navigate(kit::Router::instance().offNamedUntil(Routes::customerShops, Routes::customerShops),
                   "joined shop route");
 }
 

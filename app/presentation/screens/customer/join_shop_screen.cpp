@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/join_shop_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/services/code_scanner.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
@@ -170,7 +171,7 @@ QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
     kit::spawn(
         [](QCoro::Task<QVariant> route) -> QCoro::Task<> {
             co_await std::move(route);
-        }(kit::Router::instance().toNamed(QStringLiteral("/customer/join/preview"),
+        }(kit::Router::instance().toNamed(Routes::customerJoinPreview,
                                           QVariant::fromValue(JoinPreviewArgs{normalized, *preview, isQr}))),
         "join preview route");
 }

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/payment_form_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -507,9 +508,9 @@ void PaymentScreen::showOutcome(const PaymentSubmission::Result &result)
         AppSnackbar::success(Texts::paymentEdited(l));
         return;
     case PaymentSubmission::Outcome::Sent:
-        kit::navigate(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
-                                                                 : QStringLiteral("/customer/debts")),
-                      "leaving the payment form");
+        kit::navigate(
+            kit::Router::instance().offNamed(isOrder() ? Routes::customerShops : Routes::customerDebts),
+            "leaving the payment form");
         AppSnackbar::success(Texts::receiptSentAwaitingConfirmation(l));
         return;
     case PaymentSubmission::Outcome::Refused:

@@ -2,8 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "presentation/screens/shared/conversation_block_gate.h"
-#include "presentation/screens/shared/order_details_zoom_view.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/picture_zoom_view.h"
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
@@ -29,7 +29,7 @@ bool carriesImage(const MessageModel &message)
 class ChatImageViewer : public QWidget
 {
 public:
-    explicit ChatImageViewer(const QString &url) : m_view(new OrderDetailsZoomView(url, this))
+    explicit ChatImageViewer(const QString &url) : m_view(new PictureZoomView(url, this))
     {
         setObjectName(QStringLiteral("chatImageViewer"));
         setAttribute(Qt::WA_TranslucentBackground);
@@ -54,7 +54,7 @@ protected:
     }
 
 private:
-    OrderDetailsZoomView *m_view;
+    PictureZoomView *m_view;
     QPointF m_pressedAt;
 };
 

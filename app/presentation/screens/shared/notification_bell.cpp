@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/notification_bell.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/bidi.h"
@@ -24,9 +25,8 @@ NotificationBell::NotificationBell(NotificationController *notifications, QWidge
     : IconButton(kBell, 24, AppTheme::ink(), QStringLiteral("notificationBell"), parent),
       m_controller(notifications)
 {
-    connect(this, &QToolButton::clicked, this, [] {
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/notifications")), "notifications");
-    });
+    connect(this, &QToolButton::clicked, this,
+            [] { kit::navigate(kit::Router::instance().toNamed(Routes::notifications), "notifications"); });
     // None while signed out: the bell then shows no count.
     if (m_controller)
         m_controller->items.subscribe(this, [this] { refresh(); });

@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/notifications_routing.h"
 
+#include "core/navigation/route_names.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
@@ -48,9 +49,9 @@ QCoro::Task<> open(Session &session, NotificationModel notification)
         else
             order = co_await Session::of(owner).customer()->findOrderById(*orderId);
         if (order) {
-            push(QStringLiteral("/order/details"), QVariant::fromValue(*order));
+            push(Routes::orderDetails, QVariant::fromValue(*order));
         } else {
-            push(role == UserRole::Shop ? QStringLiteral("/shop/orders") : QStringLiteral("/customer/orders"),
+            push(role == UserRole::Shop ? Routes::shopOrders : Routes::customerOrders,
                  QVariant::fromValue(OrdersArgs{true, std::nullopt}));
         }
         co_return;
@@ -58,7 +59,7 @@ QCoro::Task<> open(Session &session, NotificationModel notification)
 
     const QString route = notification.targetRoute();
     const QString customerId = notification.targetCustomerId();
-    if (role == UserRole::Shop && route == QLatin1String("/shop/clients") && !customerId.isEmpty()) {
+    if (role == UserRole::Shop && route == Routes::shopClients && !customerId.isEmpty()) {
         std::optional<ShopCustomerModel> client;
         try {
             client = co_await Session::of(owner).shop()->findClient(customerId);
@@ -66,7 +67,7 @@ QCoro::Task<> open(Session &session, NotificationModel notification)
             // Unreadable now: the clients' list opens instead.
         }
         if (client) {
-            push(QStringLiteral("/shop/clients/detail"), QVariant::fromValue(*client));
+            push(Routes::shopClientsDetail, QVariant::fromValue(*client));
             co_return;
         }
     }

@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/order_details_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -402,8 +403,7 @@ QCoro::Task<> OrderDetailsScreen::openClient(QString customerId)
         co_return;
     }
     if (self && client)
-        co_await kit::Router::instance().toNamed(QStringLiteral("/shop/clients/detail"),
-                                                 QVariant::fromValue(*client));
+        co_await kit::Router::instance().toNamed(Routes::shopClientsDetail, QVariant::fromValue(*client));
 }
 
 void OrderDetailsScreen::_openParty()
@@ -417,8 +417,7 @@ void OrderDetailsScreen::_openParty()
             return;
         for (const OfflineCustomerModel &customer : m_shop->offlineCustomers()) {
             if (customer.id() == *order.offlineCustomerId()) {
-                kit::navigate(router.toNamed(QStringLiteral("/shop/clients/offline-detail"),
-                                             QVariant::fromValue(customer)),
+                kit::navigate(router.toNamed(Routes::shopClientsOfflineDetail, QVariant::fromValue(customer)),
                               "offline customer page");
                 return;
             }
@@ -430,7 +429,7 @@ void OrderDetailsScreen::_openParty()
                 // Neither is awaited: the catalogue shows the list when the load lands.
                 kit::spawn(customer->setActiveShop(shop), "active shop");
                 kit::spawn(customer->loadCatalog(shop.id()), "catalogue");
-                kit::navigate(router.toNamed(QStringLiteral("/customer/catalog")), "catalogue page");
+                kit::navigate(router.toNamed(Routes::customerCatalog), "catalogue page");
                 return;
             }
         }

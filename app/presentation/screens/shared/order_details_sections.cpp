@@ -10,19 +10,13 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
 #include "presentation/screens/shared/order_details_card.h"
-#include "presentation/screens/shared/order_details_zoom_view.h"
-#include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 #include "presentation/widgets/common/order_status_stepper.h"
+#include "presentation/widgets/common/zoomable_picture.h"
 
-#include "kit/overlay.h"
-#include "kit/spawn.h"
-
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -57,35 +51,6 @@ QLabel *wrapped(QLabel *label)
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return label;
 }
-
-// The receipt image of a proof: 150 high across the card, cropped; a tap opens it zoomable.
-class ProofImage : public NetworkImage
-{
-public:
-    explicit ProofImage(const QString &url)
-    {
-        setObjectName(QStringLiteral("proofImage"));
-        setUrl(url);
-        setFit(Fit::Cover);
-        setCornerRadius(8);
-        setFixedHeight(150);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        auto *card = new DialogCard(QString());
-        card->addContent(new OrderDetailsZoomView(url()));
-        QPushButton *close = card->addTextAction(Texts::close(AppLocalizations::of(this)));
-        QObject::connect(close, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
-        kit::spawn(
-            [](DialogCard *content) -> QCoro::Task<> {
-                co_await kit::Overlay::instance().dialog(content);
-            }(card),
-            "receipt image");
-    }
-};
 
 } // namespace
 
@@ -221,7 +186,14 @@ OrderDetailsCard *OrderDetailsSections::payment(const OrderModel &order,
                              AppTheme::ink());
         bank->setObjectName(QStringLiteral("proofBank"));
         card->column()->addWidget(bank);
-        card->column()->addWidget(new ProofImage(proof->imageUrl()));
+        // The receipt: 150 high across the card, cropped; a tap opens it zoomable.
+        auto *receipt = new ZoomablePicture;
+        receipt->setObjectName(QStringLiteral("proofImage"));
+        receipt->setUrl(proof->imageUrl());
+        receipt->setFit(NetworkImage::Fit::Cover);
+        receipt->setCornerRadius(8);
+        receipt->setFixedHeight(150);
+        card->column()->addWidget(receipt);
     }
     return card;
 }

@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/orders_screen_parts.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
@@ -38,7 +39,7 @@ QLabel *OrdersScreenParts::emptyLabel()
 
 QCoro::Task<> OrdersScreenParts::openDetails(OrderModel order)
 {
-    co_await kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(order));
+    co_await kit::Router::instance().toNamed(Routes::orderDetails, QVariant::fromValue(order));
 }
 
 void OrdersScreenParts::paintBackground(QWidget *screen, const QColor &colour)

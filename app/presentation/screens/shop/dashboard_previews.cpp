@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/dashboard_previews.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
@@ -165,8 +166,8 @@ bool DashboardPreview::isShowingEmpty() const
 
 TopCustomersPreview::TopCustomersPreview(ShopController &controller, QWidget *parent)
     : DashboardPreview(Texts::topCustomers(AppLocalizations::current()), QStringLiteral("shop_top_customers"),
-                       QStringLiteral("/shop/top-customers"),
-                       Texts::noPurchasesThisMonth(AppLocalizations::current()), parent)
+                       Routes::shopTopCustomers, Texts::noPurchasesThisMonth(AppLocalizations::current()),
+                       parent)
 {
     setObjectName(QStringLiteral("topCustomersPreview"));
     kit::spawn(load(controller), "best customers preview");
@@ -206,8 +207,7 @@ QWidget *TopCustomersPreview::picture(int index) const
 
 TopProductsPreview::TopProductsPreview(ShopController &controller, QWidget *parent)
     : DashboardPreview(Texts::bestSellers(AppLocalizations::current()), QStringLiteral("shop_top_products"),
-                       QStringLiteral("/shop/top-products"),
-                       Texts::noSalesThisMonth(AppLocalizations::current()), parent)
+                       Routes::shopTopProducts, Texts::noSalesThisMonth(AppLocalizations::current()), parent)
 {
     setObjectName(QStringLiteral("topProductsPreview"));
     kit::spawn(load(controller), "best sellers preview");

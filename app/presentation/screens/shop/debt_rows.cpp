@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/debt_rows.h"
 
+#include "core/navigation/route_names.h"
 #include "data/models/json_reader.h"
 #include "data/models/ledger_balance.h"
 
@@ -18,7 +19,7 @@ DebtRow clientRow(const ShopCustomerModel &client, const QDateTime &now)
     row.creditLimit = client.creditLimit();
     row.creditExpiry = client.creditExpiry();
     row.creditExpired = client.creditExpired(now);
-    row.route = QStringLiteral("/shop/clients/detail");
+    row.route = Routes::shopClientsDetail;
     row.argument = QVariant::fromValue(client);
     return row;
 }
@@ -32,7 +33,7 @@ DebtRow offlineRow(const OfflineCustomerModel &customer, const QDateTime &now)
     row.creditLimit = customer.creditLimit();
     row.creditExpiry = customer.creditExpiry();
     row.creditExpired = customer.creditExpired(now);
-    row.route = QStringLiteral("/shop/clients/offline-detail");
+    row.route = Routes::shopClientsOfflineDetail;
     row.argument = QVariant::fromValue(customer);
     return row;
 }

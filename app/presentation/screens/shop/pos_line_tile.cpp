@@ -36,7 +36,7 @@ QLabel *linePhotoPlaceholder()
 
 } // namespace
 
-PosLineTile::PosLineTile(const PosLine &line, QWidget *parent) : QFrame(parent)
+PosLineTile::PosLineTile(const ProductLine &line, QWidget *parent) : QFrame(parent)
 {
     const AppLocalizations &l = AppLocalizations::current();
     setObjectName(QStringLiteral("posLine"));
@@ -47,7 +47,7 @@ PosLineTile::PosLineTile(const PosLine &line, QWidget *parent) : QFrame(parent)
     row->setContentsMargins(10, 8, 6, 8);
     row->setSpacing(8);
 
-    const std::optional<QString> &photo = line.product.photoUrl();
+    const std::optional<QString> &photo = line.product().photoUrl();
     if (photo && !photo->isEmpty()) {
         auto *image = new NetworkImage;
         image->setFixedSize(40, 40);
@@ -59,15 +59,16 @@ PosLineTile::PosLineTile(const PosLine &line, QWidget *parent) : QFrame(parent)
         row->addWidget(linePhotoPlaceholder());
     }
 
-    const QString qty = formatQty(line.unitType, l, line.quantity);
+    const QString qty = formatQty(line.unitType(), l, line.quantity());
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = new QLabel(line.product.localName(l.localeName()));
+    auto *name = new QLabel(line.product().localName(l.localeName()));
     name->setObjectName(QStringLiteral("posLineName"));
     AppStyle::setText(name, TextSize::body, TextWeight::medium, TextTone::ink);
-    auto *detail = new QLabel(Bidi::compose(QStringLiteral("%1 · %2 × %3 = %4"),
-                                            {unitTypeLabel(line.unitType, l), Fmt::exactMoney(line.unitPrice),
-                                             Bidi::isolate(qty), Fmt::exactMoney(line.total())}));
+    auto *detail =
+        new QLabel(Bidi::compose(QStringLiteral("%1 · %2 × %3 = %4"),
+                                 {unitTypeLabel(line.unitType(), l), Fmt::exactMoney(line.unitPrice()),
+                                  Bidi::isolate(qty), Fmt::exactMoney(line.subtotal())}));
     detail->setObjectName(QStringLiteral("posLineDetail"));
     detail->setWordWrap(true);
     AppStyle::setText(detail, TextSize::small, TextTone::inkMuted);

@@ -2,7 +2,7 @@
 
 #include <QFrame>
 
-struct PosLine;
+class ProductLine;
 
 // One line of the sale at the point of sale: the product's photo, name and sum, and its minus,
 // quantity, plus and delete buttons. The sale is the screen's: the tile signals each button.
@@ -10,7 +10,7 @@ class PosLineTile : public QFrame
 {
     Q_OBJECT
 public:
-    explicit PosLineTile(const PosLine &line, QWidget *parent = nullptr);
+    explicit PosLineTile(const ProductLine &line, QWidget *parent = nullptr);
 
 signals:
     void minusClicked();

@@ -9,16 +9,13 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/order_details_sections.h"
-#include "presentation/widgets/common/network_image.h"
+#include "presentation/widgets/common/zoomable_picture.h"
 
 #include "kit/guard.h"
-#include "kit/overlay.h"
 #include "kit/spawn.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -51,14 +48,12 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, ShopC
     m_bank->setTextFormat(Qt::PlainText);
     AppStyle::setText(m_bank, TextSize::note, TextTone::inkMuted);
     column->addWidget(m_bank);
-    m_photo = new NetworkImage;
+    m_photo = new ZoomablePicture;
     m_photo->setObjectName(QStringLiteral("repaymentPhoto"));
     m_photo->setFit(NetworkImage::Fit::Cover);
     m_photo->setCornerRadius(10);
     m_photo->setFixedHeight(140);
     m_photo->setUrl(m_proof.imageUrl());
-    m_photo->setCursor(Qt::PointingHandCursor);
-    m_photo->installEventFilter(this);
     column->addWidget(m_photo);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -122,23 +117,4 @@ QCoro::Task<> RepaymentCard::_reject()
     }
     if (self)
         setDeciding(false);
-}
-
-QCoro::Task<> RepaymentCard::zoom()
-{
-    auto *view = new NetworkImage;
-    view->setObjectName(QStringLiteral("repaymentZoom"));
-    view->setFit(NetworkImage::Fit::Contain);
-    view->setStateBoxMaximum(NetworkImage::viewerStateBox);
-    view->setMinimumSize(420, 560);
-    view->setUrl(m_proof.imageUrl());
-    co_await kit::Overlay::instance().dialog(view);
-}
-
-bool RepaymentCard::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_photo && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-        kit::spawn(zoom(), "zoom receipt");
-    return QFrame::eventFilter(watched, event);
 }

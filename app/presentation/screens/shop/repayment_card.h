@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <QPointer>
 
-class NetworkImage;
+class ZoomablePicture;
 class QLabel;
 class QPushButton;
 class ShopController;
@@ -25,14 +25,9 @@ public:
     QLabel *nameLabel() const { return m_name; }
     QLabel *amountLabel() const { return m_amount; }
     QLabel *bankLabel() const { return m_bank; }
-    NetworkImage *photo() const { return m_photo; }
+    ZoomablePicture *photo() const { return m_photo; }
     QPushButton *confirmButton() const { return m_confirm; }
     QPushButton *rejectButton() const { return m_reject; }
-
-    QCoro::Task<> zoom();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> _confirm();
@@ -46,7 +41,7 @@ private:
     QLabel *m_name;
     QLabel *m_amount;
     QLabel *m_bank;
-    NetworkImage *m_photo;
+    ZoomablePicture *m_photo;
     QPushButton *m_reject;
     QPushButton *m_confirm;
 };

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_back_button.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -33,7 +34,7 @@ void ShopBackButton::goBack()
         router.back();
         return;
     }
-    kit::navigate(router.offNamed(QStringLiteral("/shop/dashboard")), "shop back");
+    kit::navigate(router.offNamed(Routes::shopDashboard), "shop back");
 }
 
 BackHeader *ShopBackButton::header(const QString &title, const QList<QWidget *> &actions)

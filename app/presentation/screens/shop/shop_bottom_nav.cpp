@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_bottom_nav.h"
 
+#include "core/navigation/route_names.h"
 #include "core/services/nav_badge_service.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -16,12 +17,12 @@ const QString &kDebtsKey = NavBadgeService::shopDebtsKey;
 const QList<ShopBottomNav::Entry> &ShopBottomNav::entries()
 {
     static const QList<Entry> list{
-        {QStringLiteral("/shop/dashboard"), 0xE871, Texts::navDashboard},
-        {QStringLiteral("/shop/orders"), 0xEF6E, Texts::orders},
-        {QStringLiteral("/shop/stock"), 0xE1A1, Texts::stock},
-        {QStringLiteral("/shop/clients"), 0xE7FB, Texts::myCustomers},
-        {QStringLiteral("/shop/debts"), 0xE850, Texts::debts},
-        {QStringLiteral("/shop/pos"), 0xEA12, Texts::myShop},
+        {Routes::shopDashboard, 0xE871, Texts::navDashboard},
+        {Routes::shopOrders, 0xEF6E, Texts::orders},
+        {Routes::shopStock, 0xE1A1, Texts::stock},
+        {Routes::shopClients, 0xE7FB, Texts::myCustomers},
+        {Routes::shopDebts, 0xE850, Texts::debts},
+        {Routes::shopPos, 0xEA12, Texts::myShop},
     };
     return list;
 }
@@ -45,9 +46,9 @@ void ShopBottomNav::markSeen()
     NavBadgeService *badges = m_badges;
     if (!badges || currentIndex() < 0)
         return;
-    if (entries()[currentIndex()].route == QLatin1String("/shop/orders"))
+    if (entries()[currentIndex()].route == Routes::shopOrders)
         badges->markSeen(kOrdersKey);
-    else if (entries()[currentIndex()].route == QLatin1String("/shop/debts"))
+    else if (entries()[currentIndex()].route == Routes::shopDebts)
         badges->markSeen(kDebtsKey);
 }
 

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_dashboard_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -17,6 +18,7 @@
 #include "presentation/screens/shop/dash_card.h"
 #include "presentation/screens/shop/dashboard_charts.h"
 #include "presentation/screens/shop/dashboard_previews.h"
+#include "presentation/screens/shop/expiring_sheet.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
 #include "presentation/widgets/common/date_range_picker.h"
 #include "presentation/widgets/common/help_mark.h"
@@ -34,7 +36,6 @@
 #include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/navigate.h"
-#include "kit/overlay.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -175,7 +176,7 @@ QWidget *ShopDashboardScreen::buildAppBar(Session &session)
     m_title->setAlignment(Qt::AlignCenter);
     AppStyle::setText(m_title, TextSize::heading, TextWeight::bold, TextTone::ink);
     barRow->addWidget(m_title, 1);
-    auto *avatarButton = new TapSurface(opener(QStringLiteral("/shop/profile")), bar);
+    auto *avatarButton = new TapSurface(opener(Routes::shopProfile), bar);
     avatarButton->setObjectName(QStringLiteral("dashboardProfileButton"));
     auto *avatarRow = new QHBoxLayout(avatarButton);
     avatarRow->setContentsMargins(0, 0, 0, 0);
@@ -250,14 +251,12 @@ void ShopDashboardScreen::buildClientCards(const AppLocalizations &l)
                                          TextSize::subtitle, m_body));
     auto *grid = new CardGrid(m_body);
     m_clientCards = {
-        grid->addCard(kGroup, Texts::customerCount(l), opener(QStringLiteral("/shop/clients"))),
-        grid->addCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(QStringLiteral("/shop/debts"))),
-        grid->addCard(
-            kCheckCircle, Texts::settledCustomerCount(l),
-            opener(QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}))),
-        grid->addCard(
-            kHourglass, Texts::awaitingApproval(l),
-            opener(QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}))),
+        grid->addCard(kGroup, Texts::customerCount(l), opener(Routes::shopClients)),
+        grid->addCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(Routes::shopDebts)),
+        grid->addCard(kCheckCircle, Texts::settledCustomerCount(l),
+                      opener(Routes::shopDebts, QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}))),
+        grid->addCard(kHourglass, Texts::awaitingApproval(l),
+                      opener(Routes::shopDebts, QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}))),
     };
     m_column->addWidget(grid);
 }
@@ -506,77 +505,6 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
             AppSnackbar::error(friendlyError(std::current_exception()));
         co_return;
     }
-    if (!self)
-        co_return;
-    const AppLocalizations &l = AppLocalizations::current();
-    auto *sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("expiringSheet"));
-    sheet->setAttribute(Qt::WA_StyledBackground);
-    sheet->setStyleSheet(QStringLiteral("#expiringSheet, #expiringSheet QScrollArea > QWidget > QWidget"
-                                        " { background: %1; } #expiringSheet { border-top-left-radius: 20px;"
-                                        " border-top-right-radius: 20px; }")
-                             .arg(AppTheme::white().name()));
-    auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(0);
-    auto *title = new QLabel(Texts::expiringSoon(l));
-    AppStyle::setText(title, TextSize::subtitle, TextWeight::bold, TextTone::ink);
-    column->addWidget(title);
-    column->addSpacing(10);
-    if (products.isEmpty()) {
-        auto *empty = new QLabel(Texts::noProductsExpiringSoon(l));
-        empty->setObjectName(QStringLiteral("expiringEmpty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(
-            AppStyle::text(TextSize::body, AppTheme::inkFaint()) + QStringLiteral(" padding: 24px;"));
-        column->addWidget(empty);
-    }
-    auto *rows = new QWidget;
-    auto *rowsColumn = new QVBoxLayout(rows);
-    rowsColumn->setContentsMargins(0, 0, 0, 0);
-    rowsColumn->setSpacing(0);
-    for (int i = 0; i < products.size(); ++i) {
-        const ProductModel &product = products.at(i);
-        if (i > 0) {
-            auto *divider = new QFrame;
-            divider->setFixedHeight(1);
-            divider->setProperty("variant", QStringLiteral("divider"));
-            rowsColumn->addWidget(divider);
-        }
-        auto *row = new TapSurface([sheet] {
-            kit::Overlay::close(sheet);
-            kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/stock")),
-                          "stock from expiring");
-        });
-        row->setObjectName(QStringLiteral("expiringRow"));
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 10, 0, 10);
-        rowLayout->setSpacing(12);
-        auto *icon = new QLabel;
-        icon->setPixmap(MaterialIcon::pixmap(kHourglass, 22, AppTheme::warning()));
-        rowLayout->addWidget(icon);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        auto *name = new QLabel(product.localName(l.localeName()));
-        AppStyle::setText(name, TextSize::label, TextTone::ink);
-        texts->addWidget(name);
-        const QDate expiry = product.expiryDate() ? product.expiryDate()->toLocalTime().date() : QDate();
-        auto *subtitle = new QLabel(Texts::expiresOn(l) + u' ' + Fmt::day(expiry));
-        AppStyle::setText(subtitle, TextSize::small, TextTone::inkFaint);
-        texts->addWidget(subtitle);
-        rowLayout->addLayout(texts, 1);
-        auto *stock = new QLabel(Fmt::compact(product.stock()));
-        AppStyle::setText(stock, TextSize::label, TextWeight::bold, TextTone::ink);
-        rowLayout->addWidget(stock);
-        rowsColumn->addWidget(row);
-    }
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(rows);
-    scroll->setHidden(products.isEmpty());
-    column->addWidget(scroll, 1);
-    kit::SheetOptions options;
-    options.maxHeightRatio = 0.6;
-    co_await kit::Overlay::instance().bottomSheet(sheet, options);
+    if (self)
+        co_await ExpiringSheet::open(std::move(products));
 }

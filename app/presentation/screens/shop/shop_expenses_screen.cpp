@@ -12,15 +12,16 @@
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/expense_form_dialog.h"
 #include "presentation/screens/shop/money_parts.h"
-#include "presentation/screens/shop/receipt_viewer.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/picture_zoom_view.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/guard.h"
 #include "kit/lazy_list.h"
+#include "kit/overlay.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
@@ -223,5 +224,13 @@ QCoro::Task<> ShopExpensesScreen::undo(ExpenseModel expense)
 
 QCoro::Task<> ShopExpensesScreen::viewReceipt(QString url)
 {
-    co_await ReceiptViewer::show(url);
+    // Fitted inside the column on a clear ground; it closes like any dialog.
+    kit::DialogOptions options;
+    options.horizontalInset = 8;
+    options.verticalInset = 8;
+    auto *viewer = new PictureZoomView(url);
+    viewer->setObjectName(QStringLiteral("receiptViewer"));
+    if (QWidget *host = kit::Overlay::instance().host())
+        viewer->setFixedSize(host->width() - 16, host->height() - 16);
+    co_await kit::Overlay::instance().dialog(viewer, options);
 }

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_history_card.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -38,9 +39,8 @@ QColor StatusBadge::colour(OrderStatus status)
 HistoryCard::HistoryCard(OrderModel order, QWidget *parent) : TapSurface(parent), m_order(std::move(order))
 {
     connect(this, &TapSurface::tapped, this, [this] {
-        kit::navigate(
-            kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(m_order)),
-            "order details");
+        kit::navigate(kit::Router::instance().toNamed(Routes::orderDetails, QVariant::fromValue(m_order)),
+                      "order details");
     });
     OrderCardParts::styleCard(this, QStringLiteral("historyCard"));
     setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_losses_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
@@ -324,8 +325,7 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
     connect(edit, &QPushButton::clicked, this, [product] {
         kit::spawn(
             [](ProductModel p) -> QCoro::Task<> {
-                co_await kit::Router::instance().toNamed(QStringLiteral("/shop/stock/edit"),
-                                                         QVariant::fromValue(p));
+                co_await kit::Router::instance().toNamed(Routes::shopStockEdit, QVariant::fromValue(p));
             }(product),
             "edit expired product");
     });

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_messages_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
@@ -36,9 +37,9 @@ class ConversationTile : public TapSurface
 public:
     explicit ConversationTile(ShopChatArgs arguments)
         : TapSurface([arguments = std::move(arguments)] {
-              kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
-                                                            QVariant::fromValue(arguments)),
-                            "open chat");
+              kit::navigate(
+                  kit::Router::instance().toNamed(Routes::shopMessagesChat, QVariant::fromValue(arguments)),
+                  "open chat");
           })
     {}
 };

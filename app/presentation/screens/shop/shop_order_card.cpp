@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_order_card.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -84,9 +85,8 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted, s
       m_highlighted(highlighted), m_busy(std::move(busy)), m_session(&session), m_controller(session.shop())
 {
     connect(this, &TapSurface::tapped, this, [this] {
-        kit::navigate(
-            kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(m_order)),
-            "order details");
+        kit::navigate(kit::Router::instance().toNamed(Routes::orderDetails, QVariant::fromValue(m_order)),
+                      "order details");
     });
     setObjectName(QStringLiteral("orderCard"));
     setAttribute(Qt::WA_StyledBackground);

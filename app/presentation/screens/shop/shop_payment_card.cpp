@@ -12,20 +12,19 @@
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/busy_ids.h"
 #include "presentation/screens/shared/order_details_sections.h"
-#include "presentation/screens/shared/order_details_zoom_view.h"
 #include "presentation/screens/shared/report_sheet.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "presentation/widgets/common/zoomable_picture.h"
 
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,26 +40,6 @@ QLabel *text(const QString &value, TextSize size, TextWeight weight, const QColo
     label->setStyleSheet(AppStyle::text(size, weight, color));
     return label;
 }
-
-// The receipt across the card; a tap opens it in a pan-and-zoom dialog.
-class ReceiptPhoto : public NetworkImage
-{
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton || url().isEmpty())
-            return;
-        auto *card = new DialogCard(QString());
-        card->addContent(new OrderDetailsZoomView(url()));
-        QPushButton *close = card->addTextAction(Texts::close(AppLocalizations::current()));
-        QObject::connect(close, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
-        kit::spawn(
-            [](DialogCard *content) -> QCoro::Task<> {
-                co_await kit::Overlay::instance().dialog(content);
-            }(card),
-            "payment receipt");
-    }
-};
 
 } // namespace
 
@@ -100,11 +79,11 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<BusyId
     column->addLayout(buildHead(l));
     column->addLayout(buildBank());
 
-    m_photo = new ReceiptPhoto;
+    // The receipt across the card; a tap opens it in a pan-and-zoom dialog.
+    m_photo = new ZoomablePicture;
     m_photo->setObjectName(QStringLiteral("paymentPhoto"));
     m_photo->setFixedHeight(180);
     m_photo->setCornerRadius(10);
-    m_photo->setCursor(Qt::PointingHandCursor);
     m_photo->setUrl(m_proof.imageUrl());
     column->addWidget(m_photo);
 

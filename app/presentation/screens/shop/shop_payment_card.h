@@ -13,7 +13,7 @@ class Session;
 class AppButton;
 class AppLocalizations;
 class BusyIds;
-class NetworkImage;
+class ZoomablePicture;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -39,7 +39,7 @@ public:
     QPushButton *rejectButton() const { return m_reject; }
     QPushButton *reportButton() const { return m_flag; }
     QLabel *reasonLabel() const { return m_reason; }
-    NetworkImage *photo() const { return m_photo; }
+    ZoomablePicture *photo() const { return m_photo; }
 
     // The one way tests reach the private parts below; defined by the tests that need it.
     struct ForTests;
@@ -63,5 +63,5 @@ private:
     QPushButton *m_reject = nullptr;
     QPushButton *m_flag = nullptr;
     QLabel *m_reason = nullptr;
-    NetworkImage *m_photo = nullptr;
+    ZoomablePicture *m_photo = nullptr;
 };

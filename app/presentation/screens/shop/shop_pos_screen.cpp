@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_pos_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
@@ -94,9 +95,9 @@ ShopPosScreen::ShopPosScreen(Session &session, QWidget *parent) : QWidget(parent
     m_header = ShopBackButton::header(Texts::myShop(l), {new HelpMark(QStringLiteral("shop_hub"), 20)});
     m_grid = new QWidget;
     const QList<HubItem> items{
-        {kPointOfSale, {}, AppTheme::success(), pushes(QStringLiteral("/shop/sell"))},
-        {kLongReceipt, {}, AppTheme::warning(), pushes(QStringLiteral("/shop/expenses"))},
-        {kInventory, {}, AppTheme::error(), pushes(QStringLiteral("/shop/losses"))},
+        {kPointOfSale, {}, AppTheme::success(), pushes(Routes::shopSell)},
+        {kLongReceipt, {}, AppTheme::warning(), pushes(Routes::shopExpenses)},
+        {kInventory, {}, AppTheme::error(), pushes(Routes::shopLosses)},
     };
     for (const HubItem &item : items) {
         auto *card = new HubCard(item, m_grid);

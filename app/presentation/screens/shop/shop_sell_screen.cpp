@@ -4,9 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
-#include "core/utils/units.h"
 #include "data/models/customer_code.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -14,6 +12,7 @@
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
+#include "presentation/screens/shared/stock_left_text.h"
 #include "presentation/screens/shop/pos_buyer_buttons.h"
 #include "presentation/screens/shop/pos_line_tile.h"
 #include "presentation/screens/shop/pos_people_sheet.h"
@@ -295,7 +294,7 @@ void ShopSellScreen::_addLine(const ProductModel &product, const QString &unitTy
 
 void ShopSellScreen::_plus(const PosLine &line)
 {
-    const ProductModel product = line.product;
+    const ProductModel product = line.product();
     if (!m_sale->plus(line)) {
         AppSnackbar::error(_stockLeftMsg(product));
         return;
@@ -324,9 +323,7 @@ void ShopSellScreen::_reconcileLines()
 QString ShopSellScreen::_stockLeftMsg(const ProductModel &product) const
 {
     const AppLocalizations &l = l10n();
-    const QString qty = formatQty(product.unitType(), l, product.stock());
-    const QString name = product.localName(l.localeName());
-    return Texts::onlyLeftOf(l).arg(qty, Bidi::isolate(name));
+    return StockLeftText::of(product, l.localeName(), l);
 }
 
 QCoro::Task<> ShopSellScreen::_scanAppCustomer()

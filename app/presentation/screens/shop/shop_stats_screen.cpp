@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_stats_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/chart_buckets.h"
@@ -165,32 +166,31 @@ void ShopStatsScreen::buildBoxes(const AppLocalizations &l)
         char16_t icon;
         Text label;
         QColor accent;
-        const char *route;
+        QLatin1StringView route;
     };
     // In Figure order.
     const BoxSpec specs[] = {
-        {kMoney, Texts::revenue, AppTheme::accent(), ""},
-        {kShowChart, Texts::grossProfitFigure, AppTheme::success(), ""},
-        {kTrendingUp, Texts::netProfitFigure, AppTheme::accentStrong(), ""},
-        {kCart, Texts::orderCountFigure, AppTheme::warning(), ""},
-        {kWallet, Texts::receipts, AppTheme::success(), ""},
-        {kBasket, Texts::averageOrderValue, AppTheme::accentStrong(), ""},
-        {kReceipt, Texts::expensesTotal, AppTheme::warning(), "/shop/expenses"},
-        {kTrendingDown, Texts::stockLossesInclExpired, AppTheme::error(), "/shop/losses"},
-        {kMoneyOff, Texts::outstandingDebts, AppTheme::error(), "/shop/debts"},
-        {kAddCircle, Texts::debtsAddedFigure, AppTheme::warning(), ""},
-        {kDoneAll, Texts::debtsSettledFigure, AppTheme::success(), ""},
-        {kStore, Texts::currentStockValue, AppTheme::accentStrong(), "/shop/stock"},
-        {kHourglass, Texts::expiringSoon, AppTheme::warning(), "/shop/stock"},
-        {kGroup, Texts::totalCustomers, AppTheme::accentStrong(), "/shop/clients"},
-        {kMoneyOff, Texts::customersWithDebt, AppTheme::error(), "/shop/debts"},
-        {kPersonAdd, Texts::newCustomersInPeriod, AppTheme::success(), ""},
-        {kTrophy, Texts::topCustomers, AppTheme::accent(), "/shop/top-customers"},
-        {kStar, Texts::topProductsFigure, AppTheme::accent(), "/shop/top-products"},
+        {kMoney, Texts::revenue, AppTheme::accent(), {}},
+        {kShowChart, Texts::grossProfitFigure, AppTheme::success(), {}},
+        {kTrendingUp, Texts::netProfitFigure, AppTheme::accentStrong(), {}},
+        {kCart, Texts::orderCountFigure, AppTheme::warning(), {}},
+        {kWallet, Texts::receipts, AppTheme::success(), {}},
+        {kBasket, Texts::averageOrderValue, AppTheme::accentStrong(), {}},
+        {kReceipt, Texts::expensesTotal, AppTheme::warning(), Routes::shopExpenses},
+        {kTrendingDown, Texts::stockLossesInclExpired, AppTheme::error(), Routes::shopLosses},
+        {kMoneyOff, Texts::outstandingDebts, AppTheme::error(), Routes::shopDebts},
+        {kAddCircle, Texts::debtsAddedFigure, AppTheme::warning(), {}},
+        {kDoneAll, Texts::debtsSettledFigure, AppTheme::success(), {}},
+        {kStore, Texts::currentStockValue, AppTheme::accentStrong(), Routes::shopStock},
+        {kHourglass, Texts::expiringSoon, AppTheme::warning(), Routes::shopStock},
+        {kGroup, Texts::totalCustomers, AppTheme::accentStrong(), Routes::shopClients},
+        {kMoneyOff, Texts::customersWithDebt, AppTheme::error(), Routes::shopDebts},
+        {kPersonAdd, Texts::newCustomersInPeriod, AppTheme::success(), {}},
+        {kTrophy, Texts::topCustomers, AppTheme::accent(), Routes::shopTopCustomers},
+        {kStar, Texts::topProductsFigure, AppTheme::accent(), Routes::shopTopProducts},
     };
     for (const BoxSpec &entry : specs)
-        m_boxes.append(
-            new StatsBox(entry.icon, entry.label(l), entry.accent, QString::fromLatin1(entry.route)));
+        m_boxes.append(new StatsBox(entry.icon, entry.label(l), entry.accent, entry.route));
 }
 
 // The boxes under their section titles, the revenue chart after the sales.

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/stock_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -76,9 +77,8 @@ ShopStockScreen::ShopStockScreen(Session &session, QWidget *parent)
     m_add->setIconSize(QSize(28, 28));
     m_add->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }")
                              .arg(AppTheme::accent().name()));
-    connect(m_add, &QPushButton::clicked, this, [] {
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/stock/add")), "add product");
-    });
+    connect(m_add, &QPushButton::clicked, this,
+            [] { kit::navigate(kit::Router::instance().toNamed(Routes::shopStockAdd), "add product"); });
 
     m_body->installEventFilter(this);
     m_nav = new ShopBottomNav(session);
@@ -199,9 +199,8 @@ QWidget *ShopStockScreen::buildRow(int row)
 {
     auto *tile = new StockProductTile(m_shown.at(row), m_nameLanguage);
     connect(tile, &StockProductTile::editRequested, this, [](const ProductModel &product) {
-        kit::navigate(
-            kit::Router::instance().toNamed(QStringLiteral("/shop/stock/edit"), QVariant::fromValue(product)),
-            "edit product");
+        kit::navigate(kit::Router::instance().toNamed(Routes::shopStockEdit, QVariant::fromValue(product)),
+                      "edit product");
     });
     connect(tile, &StockProductTile::deleteRequested, this,
             [this](const ProductModel &product) { kit::spawn(confirmDelete(product), "delete product"); });

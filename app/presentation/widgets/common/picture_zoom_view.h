@@ -6,12 +6,13 @@
 
 class NetworkImage;
 
-// A payment receipt in a view that zooms with the wheel (1x to 5x) and pans by dragging.
-class OrderDetailsZoomView : public QWidget
+// A picture from the network, fitted inside the view at first; the wheel zooms it (1x to 5x) about
+// the pointer and a drag pans it, never past its edges. The one zoom of every picture viewer.
+class PictureZoomView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit OrderDetailsZoomView(const QString &imageUrl, QWidget *parent = nullptr);
+    explicit PictureZoomView(const QString &imageUrl, QWidget *parent = nullptr);
 
     double zoom() const { return m_zoom; }
     void setZoom(double zoom, QPointF anchor);

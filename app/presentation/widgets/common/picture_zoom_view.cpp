@@ -1,11 +1,11 @@
-#include "presentation/screens/shared/order_details_zoom_view.h"
+#include "presentation/widgets/common/picture_zoom_view.h"
 
 #include "presentation/widgets/common/network_image.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-OrderDetailsZoomView::OrderDetailsZoomView(const QString &imageUrl, QWidget *parent)
+PictureZoomView::PictureZoomView(const QString &imageUrl, QWidget *parent)
     : QWidget(parent), m_image(new NetworkImage(this))
 {
     setMinimumSize(300, 420);
@@ -15,7 +15,7 @@ OrderDetailsZoomView::OrderDetailsZoomView(const QString &imageUrl, QWidget *par
     setCursor(Qt::OpenHandCursor);
 }
 
-void OrderDetailsZoomView::setZoom(double zoom, QPointF anchor)
+void PictureZoomView::setZoom(double zoom, QPointF anchor)
 {
     const double next = qBound(1.0, zoom, 5.0);
     // Keep the point under the anchor where it is.
@@ -24,7 +24,7 @@ void OrderDetailsZoomView::setZoom(double zoom, QPointF anchor)
     place();
 }
 
-void OrderDetailsZoomView::place()
+void PictureZoomView::place()
 {
     const QSizeF size = QSizeF(this->size()) * m_zoom;
     m_offset.setX(qBound(width() - size.width(), m_offset.x(), 0.0));
@@ -32,23 +32,23 @@ void OrderDetailsZoomView::place()
     m_image->setGeometry(QRectF(m_offset, size).toRect());
 }
 
-void OrderDetailsZoomView::resizeEvent(QResizeEvent *)
+void PictureZoomView::resizeEvent(QResizeEvent *)
 {
     place();
 }
 
-void OrderDetailsZoomView::wheelEvent(QWheelEvent *event)
+void PictureZoomView::wheelEvent(QWheelEvent *event)
 {
     setZoom(m_zoom * (event->angleDelta().y() > 0 ? 1.25 : 0.8), event->position());
     event->accept();
 }
 
-void OrderDetailsZoomView::mousePressEvent(QMouseEvent *event)
+void PictureZoomView::mousePressEvent(QMouseEvent *event)
 {
     m_dragFrom = event->position();
 }
 
-void OrderDetailsZoomView::mouseMoveEvent(QMouseEvent *event)
+void PictureZoomView::mouseMoveEvent(QMouseEvent *event)
 {
     m_offset += event->position() - m_dragFrom;
     m_dragFrom = event->position();

@@ -1,4 +1,4 @@
-#include "presentation/controllers/customer/cart_item.h"
+#include "presentation/controllers/common/product_line.h"
 
 #include "core/utils/decimal.h"
 #include "data/models/json_reader.h"
@@ -15,16 +15,16 @@ QJsonValue textOrNull(const std::optional<QString> &text)
 
 } // namespace
 
-CartItem::CartItem(ProductModel product, Decimal quantity, std::optional<QString> unitType,
-                   std::optional<Decimal> unitPrice)
+ProductLine::ProductLine(ProductModel product, Decimal quantity, std::optional<QString> unitType,
+                         std::optional<Decimal> unitPrice)
     : m_product(std::move(product)), m_quantity(quantity),
-      m_chosenUnitType(unitType.value_or(m_product.unitType())),
-      m_chosenUnitPrice(unitPrice.value_or(m_product.effectivePrice()))
+      m_unitType(unitType.value_or(m_product.unitType())),
+      m_unitPrice(unitPrice.value_or(m_product.effectivePrice()))
 {}
 
-Decimal CartItem::subtotal() const
+Decimal ProductLine::subtotal() const
 {
-    const Decimal price = m_chosenUnitPrice;
+    const Decimal price = m_unitPrice;
     const Decimal quantity = m_quantity;
     const Decimal today = m_product.effectivePrice();
     if (!m_keptQuantity || price == today || !(quantity > *m_keptQuantity))
@@ -34,17 +34,17 @@ Decimal CartItem::subtotal() const
     return (price * kept).rounded(2) + (today * (quantity - kept)).rounded(2);
 }
 
-Decimal CartItem::step() const
+Decimal ProductLine::step() const
 {
     return m_product.qtyStep();
 }
 
-bool CartItem::isSameLine(const CartItem &other) const
+bool ProductLine::isSameLine(const ProductLine &other) const
 {
-    return m_product.id() == other.m_product.id() && m_chosenUnitType == other.m_chosenUnitType;
+    return m_product.id() == other.m_product.id() && m_unitType == other.m_unitType;
 }
 
-const QStringList &CartItem::jsonKeys()
+const QStringList &ProductLine::jsonKeys()
 {
     static const QStringList keys = {
         QStringLiteral("id"),
@@ -70,7 +70,7 @@ const QStringList &CartItem::jsonKeys()
     return keys;
 }
 
-CartItem::Json CartItem::toJson() const
+ProductLine::Json ProductLine::toJson() const
 {
     const ProductModel &p = m_product;
     const QList<QJsonValue> values = {
@@ -91,8 +91,8 @@ CartItem::Json CartItem::toJson() const
         p.isAvailable(),
         p.createdAt().toString(Qt::ISODateWithMs),
         JsonReader::toJson(m_quantity),
-        m_chosenUnitType,
-        JsonReader::toJson(m_chosenUnitPrice),
+        m_unitType,
+        JsonReader::toJson(m_unitPrice),
     };
     Json json;
     const QStringList &keys = jsonKeys();
@@ -101,17 +101,17 @@ CartItem::Json CartItem::toJson() const
     return json;
 }
 
-CartItem CartItem::fromJson(const QJsonObject &json)
+ProductLine ProductLine::fromJson(const QJsonObject &json)
 {
     ProductModel product = ProductModel::fromMap(json);
-    const JsonReader r(json, "CartItem");
+    const JsonReader r(json, "ProductLine");
     const Decimal quantity = r.number("quantity");
     std::optional<QString> unitType = r.optText("chosen_unit_type");
     std::optional<Decimal> unitPrice = r.optNumber("chosen_unit_price");
-    return CartItem(std::move(product), quantity, std::move(unitType), unitPrice);
+    return ProductLine(std::move(product), quantity, std::move(unitType), unitPrice);
 }
 
-QByteArray CartItem::toJsonText(const Json &json)
+QByteArray ProductLine::toJsonText(const Json &json)
 {
     QByteArray text = "{";
     for (qsizetype i = 0; i < json.size(); ++i) {
