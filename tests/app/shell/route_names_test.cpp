@@ -26,11 +26,6 @@ const QSet<QString> kPending = {
     QStringLiteral("app/presentation/screens/auth/login_pin_screen.cpp"),
     QStringLiteral("app/presentation/screens/auth/phone_screen.cpp"),
     QStringLiteral("app/presentation/screens/auth/pin_setup_screen.cpp"),
-    QStringLiteral("app/presentation/screens/shop/client_detail_screen.cpp"),
-    QStringLiteral("app/presentation/screens/shop/clients_screen.cpp"),
-    QStringLiteral("app/presentation/screens/shop/offline_detail_screen.cpp"),
-    QStringLiteral("app/presentation/screens/shop/shop_profile_screen.cpp"),
-    QStringLiteral("app/presentation/screens/shop/shop_profile_screen_actions.cpp"),
 };
 
 QString read(const QString &relative)

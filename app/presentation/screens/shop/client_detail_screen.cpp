@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/client_detail_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "data/models/ledger_balance.h"
@@ -158,8 +159,7 @@ Decimal ShopClientDetailScreen::currentLimit() const
 void ShopClientDetailScreen::openChat()
 {
     const ShopChatArgs arguments{m_client.customerId(), m_client.name().value_or(QString())};
-    kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
-                                                  QVariant::fromValue(arguments)),
+    kit::navigate(kit::Router::instance().toNamed(Routes::shopMessagesChat, QVariant::fromValue(arguments)),
                   "open chat");
 }
 

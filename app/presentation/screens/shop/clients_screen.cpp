@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/clients_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/services/code_scanner.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
@@ -377,9 +378,9 @@ QWidget *ShopClientsScreen::buildOfflineRow(int row)
     const OfflineCustomerModel customer = m_shownOffline.at(row);
     auto *card = new OfflineClientCard(customer);
     connect(card, &OfflineClientCard::tapped, this, [customer] {
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/shop/clients/offline-detail"),
-                                                      QVariant::fromValue(customer)),
-                      "open offline customer");
+        kit::navigate(
+            kit::Router::instance().toNamed(Routes::shopClientsOfflineDetail, QVariant::fromValue(customer)),
+            "open offline customer");
     });
     return card;
 }
@@ -395,9 +396,8 @@ AppClientCard *ShopClientsScreen::cardOf(const QString &customerId) const
 
 void ShopClientsScreen::openClient(const ShopCustomerModel &client)
 {
-    kit::navigate(
-        kit::Router::instance().toNamed(QStringLiteral("/shop/clients/detail"), QVariant::fromValue(client)),
-        "open client");
+    kit::navigate(kit::Router::instance().toNamed(Routes::shopClientsDetail, QVariant::fromValue(client)),
+                  "open client");
 }
 
 void ShopClientsScreen::openRequest(const QString &customerId)

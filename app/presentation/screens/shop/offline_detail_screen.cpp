@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/offline_detail_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
@@ -310,7 +311,7 @@ QWidget *ShopOfflineDetailScreen::buildLine(int row)
 QCoro::Task<> ShopOfflineDetailScreen::openOrder(OrderModel order)
 {
     const kit::Guard self(this);
-    co_await kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(order));
+    co_await kit::Router::instance().toNamed(Routes::orderDetails, QVariant::fromValue(order));
     // The order may have been returned there.
     if (self)
         co_await _loadLedger();

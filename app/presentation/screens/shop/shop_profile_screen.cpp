@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_profile_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -326,9 +327,7 @@ QWidget *ShopProfileScreen::buildSettings()
                           run(&ShopProfileScreen::_changeLanguageDialog, "profile language")));
     column->addWidget(row(QStringLiteral("pinRow"), kKey, Texts::changePin(), forward(), [] {
         kit::spawn(
-            []() -> QCoro::Task<> {
-                co_await kit::Router::instance().toNamed(QStringLiteral("/auth/change-pin"));
-            }(),
+            []() -> QCoro::Task<> { co_await kit::Router::instance().toNamed(Routes::authChangePin); }(),
             "change pin");
     }));
     m_staffStatus = new QLabel;
@@ -351,9 +350,8 @@ QWidget *ShopProfileScreen::buildSettings()
     column->addWidget(row(QStringLiteral("emailChangeRow"), kMail, Texts::changeEmail(), forward(),
                           run(&ShopProfileScreen::_changeEmail, "email change")));
     column->addWidget(row(QStringLiteral("helpRow"), kBook, Texts::termsAndHelp(), forward(), [] {
-        kit::spawn(
-            []() -> QCoro::Task<> { co_await kit::Router::instance().toNamed(QStringLiteral("/legal")); }(),
-            "legal");
+        kit::spawn([]() -> QCoro::Task<> { co_await kit::Router::instance().toNamed(Routes::legal); }(),
+                   "legal");
     }));
     for (const char *hidden : {"pinRow", "staffPinRow", "emailSwitchRow", "usernameRow", "emailChangeRow"})
         m_items.value(QString::fromLatin1(hidden))->setVisible(!m_staff);

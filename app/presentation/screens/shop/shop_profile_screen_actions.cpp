@@ -1,7 +1,9 @@
 // The profile's saving and account actions: each asks what it needs, calls the account or shop
 // controller and reports the outcome only while the screen is still shown.
-#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shop/shop_profile_screen.h"
+
+#include "core/navigation/route_names.h"
+#include "presentation/controllers/session/session.h"
 
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
@@ -118,7 +120,7 @@ QCoro::Task<> ShopProfileScreen::_changeEmail()
     if (!pin)
         co_return;
     co_await kit::Router::instance().toNamed(
-        QStringLiteral("/auth/email"), QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), *pin}));
+        Routes::authEmail, QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), *pin}));
 }
 
 QCoro::Task<> ShopProfileScreen::_logout()
