@@ -114,6 +114,7 @@ QCoro::Task<PaymentSubmission::Result> PaymentSubmission::sendProof(CustomerCont
                 try {
                     co_await c->cancelOrder(*orderId);
                 } catch (const std::exception &e) {
+                    // The refusal is what the customer hears; the order stays among theirs.
                     qCWarning(lcPaymentSubmission, "the draft order could not be cancelled: %s", e.what());
                 }
                 if (!self)
