@@ -99,7 +99,8 @@ inline constexpr Text debtBookRequestSent{u"تم إرسال طلب دفتر ال
 
 // Customer shop log screen
 // Said in place of the history, or above the entries it showed before, when a read of it failed.
-inline constexpr Text shopLogUnavailable{u"تعذّر تحميل سجل المحل", u"Impossible de charger l'historique du magasin"};
+inline constexpr Text shopLogUnavailable{u"تعذّر تحميل سجل المحل",
+                                         u"Impossible de charger l'historique du magasin"};
 
 // Customer stats screen
 inline constexpr Text exportStatement{u"تصدير كشف حساب", u"Exporter le relevé"};

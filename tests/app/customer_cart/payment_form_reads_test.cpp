@@ -37,7 +37,8 @@ TEST_F(PaymentFormReadsTest, BankNumbersThatCannotBeReadAreSaidAndReadAgain)
         QString tryAgain;
     };
     const Row rows[] = {
-        {"fr", QStringLiteral("Impossible de charger les numéros de comptes bancaires"), QStringLiteral("Réessayer")},
+        {"fr", QStringLiteral("Impossible de charger les numéros de comptes bancaires"),
+         QStringLiteral("Réessayer")},
         {"ar", QStringLiteral("تعذّر تحميل أرقام الحسابات البنكية"), QStringLiteral("إعادة المحاولة")},
     };
     for (const Row &row : rows) {

@@ -95,7 +95,8 @@ TEST_F(CustomerChatTest, AShopLogWithAPartThatCannotBeReadFails)
     ASSERT_EQ(log.logs.size(), 1);
     EXPECT_EQ(log.logs.at(0).type(), QStringLiteral("credit_enabled"));
 
-    for (const char *table : {"public.debts", "public.payment_proofs", "public.orders", "public.customer_logs"}) {
+    for (const char *table :
+         {"public.debts", "public.payment_proofs", "public.orders", "public.customer_logs"}) {
         SCOPED_TRACE(table);
         su(QStringLiteral("revoke select on %1 from authenticated").arg(QLatin1String(table)));
         EXPECT_THROW(servicetest::await(c->getShopLog(shopA.id)), std::exception);

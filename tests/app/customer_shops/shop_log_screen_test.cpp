@@ -265,7 +265,8 @@ TEST_F(ShopLogScreenTest, AFailedReadOfAnyPartIsSaidAndTheEntriesShownStay)
 // would read as no dealings with the shop.
 TEST_F(ShopLogScreenTest, OpenedWhileThePurchasesCannotBeReadInArabic)
 {
-    su(QStringLiteral("insert into orders (shop_id, customer_id, status, total) values ('{A}', '{U}', 'completed', 5)"));
+    su(QStringLiteral(
+        "insert into orders (shop_id, customer_id, status, total) values ('{A}', '{U}', 'completed', 5)"));
     su(QStringLiteral("revoke select on public.orders from authenticated"));
     language(QStringLiteral("ar"));
     auto *log = new CustomerShopLogScreen(session(), shopA.id, QStringLiteral("Alpha"));

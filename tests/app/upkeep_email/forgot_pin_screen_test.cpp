@@ -341,7 +341,8 @@ TEST_F(UpkeepEmailTest, MailedCodeResetsThePinAndLands)
 TEST_F(UpkeepEmailTest, AWaitingSupportRequestThatCannotBeReadIsSaid)
 {
     useLanguage(QStringLiteral("fr"));
-    const testsupport::TestUser user = backend.createUser(QStringLiteral("customer"), QStringLiteral("salma"));
+    const testsupport::TestUser user =
+        backend.createUser(QStringLiteral("customer"), QStringLiteral("salma"));
     backend.sql(QStringLiteral("insert into private.support_requests (username, user_id, reason)"
                                " values ($1, $2, 'pin_recovery')"),
                 {user.username, user.id});

@@ -68,7 +68,8 @@ ShopOrdersScreen::ShopOrdersScreen(Session &session, const QVariant &argument, Q
     // failure, only once asked again.
     connect(m_activeList, &kit::LazyList::nearEnd, this, [this] {
         if (!m_liveFailed)
-            kit::spawn(readLive([this] { return m_controller->loadMoreOrders(); }), "next page of live orders");
+            kit::spawn(readLive([this] { return m_controller->loadMoreOrders(); }),
+                       "next page of live orders");
     });
     // The live orders are read as the screen opens: a spinner until they come.
     auto *emptyView = new QWidget;
@@ -84,7 +85,8 @@ ShopOrdersScreen::ShopOrdersScreen(Session &session, const QVariant &argument, Q
             [this] { kit::spawn(readLive(m_liveRetry), "live orders"); });
     m_tabs->addWidget(withNote(m_liveFailure, new PullToRefresh(m_activeList, [self]() -> QCoro::Task<> {
                                    if (self)
-                                       co_await self->readLive([self] { return self->m_controller->loadOrders(); });
+                                       co_await self->readLive(
+                                           [self] { return self->m_controller->loadOrders(); });
                                })));
 
     m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
@@ -101,7 +103,8 @@ ShopOrdersScreen::ShopOrdersScreen(Session &session, const QVariant &argument, Q
     // failure, only once asked again.
     connect(m_historyList, &kit::LazyList::nearEnd, this, [this] {
         if (m_historyOpened && !m_historyFailed)
-            kit::spawn(readHistory([this] { return m_controller->loadMoreOrderHistory(); }), "next history page");
+            kit::spawn(readHistory([this] { return m_controller->loadMoreOrderHistory(); }),
+                       "next history page");
     });
     m_historyFailure = new ReadFailureNote(Texts::orderHistoryUnavailable(l));
     connect(m_historyFailure, &ReadFailureNote::tryAgainAsked, this,
