@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <functional>
 
@@ -305,6 +306,9 @@ QCoro::Task<QList<std::pair<QString, QDateTime>>> OrdersRepository::shopPreparin
 QCoro::Task<std::optional<OrderModel>> OrdersRepository::find(Side side, QString callerId,
                                                               QString orderId) const
 {
+    // What is no order id names no order: not asked, as the backend would refuse the text.
+    if (QUuid::fromString(orderId).isNull())
+        co_return std::nullopt;
     const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
                                                      .select(columns(side, true))
                                                      .eq(u"id"_s, orderId)
