@@ -77,6 +77,7 @@ TEST_F(OrdersReadsTest, AHistoryThatCannotBeReadIsSaidNeverShownEmpty)
         EXPECT_FALSE(ordersScreen->historyEmptyLabel()->isVisibleTo(ordersScreen));
         // The total read before stays beside the note.
         EXPECT_EQ(ordersScreen->totalLabel()->text().isEmpty(), row.totalUnknown);
+        shot(QStringLiteral("orders_history_unread_") + QString::fromLatin1(row.read).replace(u' ', u'_'));
 
         su(row.grant);
         click(ordersScreen->historyFailure()->tryAgainButton());
@@ -155,6 +156,7 @@ TEST_F(OrdersReadsTest, ANextPageThatCannotBeReadIsSaidAndReadWhenAsked)
         servicetest::settle(client.get());
         EXPECT_EQ(errorBars(), 1) << "said once, not asked again while scrolling";
         EXPECT_EQ(shown(), row.firstPage);
+        shot(QStringLiteral("orders_next_page_unread_") + QString::fromLatin1(row.tab));
 
         su(kGrantOrders);
         click(note->tryAgainButton());

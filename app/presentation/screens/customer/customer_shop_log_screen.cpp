@@ -143,6 +143,8 @@ CustomerShopLogScreen::CustomerShopLogScreen(Session &session, QString shopId, Q
     loadedColumn->addWidget(m_filter);
     loadedColumn->addLayout(failureRow);
     loadedColumn->addWidget(m_content, 1);
+    // Takes the room of the history while the note stands alone, which keeps its own height.
+    loadedColumn->addStretch(0);
 
     m_body = new QStackedWidget;
     m_body->addWidget(spinnerPage);
