@@ -67,8 +67,10 @@ Failure Failure::of(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception &e) {
+        // A decoder: the failure becomes the value its caller shows.
         return of(e);
     } catch (...) {
+        // No std::exception: nothing to read but that it failed.
         return {};
     }
 }

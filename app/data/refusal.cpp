@@ -168,8 +168,10 @@ Refusal refusalOf(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception &e) {
+        // A decoder: the failure becomes the value its caller branches on.
         return refusalOf(e);
     } catch (...) {
+        // No std::exception: no refusal to read.
         return Refusal::Unknown;
     }
 }

@@ -95,6 +95,11 @@ inline constexpr Text leaveShopNoDebtConfirm{
 inline constexpr Text leftShop{u"تمت مغادرة المتجر", u"Vous avez quitté le magasin"};
 inline constexpr Text debtBookRequestSent{u"تم إرسال طلب دفتر الدين", u"Demande de carnet de dette envoyée"};
 
+// Customer shop log screen
+// Said in place of the history, or above the entries it showed before, when a read of it failed.
+inline constexpr Text shopLogUnavailable{u"تعذّر تحميل سجل المحل",
+                                         u"Impossible de charger l'historique du magasin"};
+
 // Customer stats screen
 inline constexpr Text exportStatement{u"تصدير كشف حساب", u"Exporter le relevé"};
 inline constexpr Text multiplicationSign{u" مرة", u"×"};

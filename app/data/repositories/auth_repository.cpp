@@ -179,15 +179,9 @@ QCoro::Task<> AuthRepository::acceptTerms(QString version)
 
 QCoro::Task<bool> AuthRepository::hasOpenSupportRequest(QString username)
 {
-    bool open = false;
-    try {
-        const QJsonValue result = co_await m_supabase.client().rpc(u"has_open_support_request"_s,
-                                                                   QJsonObject{{u"p_username"_s, username}});
-        open = exactlyTrue(result);
-    } catch (...) {
-        open = false;
-    }
-    co_return open;
+    const QJsonValue result = co_await m_supabase.client().rpc(u"has_open_support_request"_s,
+                                                               QJsonObject{{u"p_username"_s, username}});
+    co_return exactlyTrue(result);
 }
 
 QCoro::Task<bool> AuthRepository::createSupportRequest(QString username)

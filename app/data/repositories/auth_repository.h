@@ -73,7 +73,7 @@ public:
     // Procedures. The profile is none when the backend answers none.
     QCoro::Task<std::optional<UserModel>> profile();
     QCoro::Task<> acceptTerms(QString version);
-    // False on any failure.
+    // Throws when it cannot be read: false is no request waiting.
     QCoro::Task<bool> hasOpenSupportRequest(QString username);
     // Never throws; answers whether the request was stored.
     QCoro::Task<bool> createSupportRequest(QString username);

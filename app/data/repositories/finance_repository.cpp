@@ -392,6 +392,8 @@ std::optional<ProofChange> FinanceRepository::decodeProofChange(const supabase::
         const QString id = proof.id();
         return ProofChange{id, std::move(proof)};
     } catch (const std::exception &) {
+        // A decoder: a row that does not read is no change to merge, and the channel's owner reads
+        // the list again instead.
         return std::nullopt;
     }
 }

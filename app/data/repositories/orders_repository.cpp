@@ -305,6 +305,10 @@ QCoro::Task<QList<std::pair<QString, QDateTime>>> OrdersRepository::shopPreparin
 QCoro::Task<std::optional<OrderModel>> OrdersRepository::find(Side side, QString callerId,
                                                               QString orderId) const
 {
+    // What is no order id names no order: not asked, as the backend would refuse the text.
+    static const QRegularExpression uuid(u"^[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}$"_s);
+    if (!uuid.match(orderId).hasMatch())
+        co_return std::nullopt;
     const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
                                                      .select(columns(side, true))
                                                      .eq(u"id"_s, orderId)

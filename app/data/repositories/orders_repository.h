@@ -79,7 +79,7 @@ public:
     QCoro::Task<std::optional<OrderModel>> shopFindByReference(QString shopId, QString reference) const;
     // The shop's orders among `ids` (those not found are left out), read together.
     QCoro::Task<QList<OrderModel>> shopFindMany(QString shopId, QStringList ids) const;
-    // The caller's own order; none when it is not found.
+    // The caller's own order; none when it is not found or `orderId` is no order id.
     QCoro::Task<std::optional<OrderModel>> find(Side side, QString callerId, QString orderId) const;
     // The id of the caller's newest order in `status`; none when it has none.
     QCoro::Task<std::optional<QString>> newestId(Side side, QString callerId, QString status) const;

@@ -66,7 +66,7 @@ public:
     QCoro::Task<> acceptTerms();
     // Whether the PIN is the caller's (AccountsRepository::verifyPin, the one reading of its answer).
     QCoro::Task<bool> verifyPin(QString pin);
-    // False on any failure.
+    // Throws when it cannot be read: false is no request waiting.
     QCoro::Task<bool> hasOpenSupportRequest(QString username);
     // Never throws; answers whether the request was stored.
     QCoro::Task<bool> createSupportRequest(QString username);

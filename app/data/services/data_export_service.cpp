@@ -415,6 +415,7 @@ QCoro::Task<ExportedFile> DataExportService::exportAndShare()
         co_await share->shareFiles({path}, t(Texts::exportShareTitle));
         shared = true;
     } catch (const std::exception &e) {
+        // The export stands: unshared, the screen says where the file was saved.
         qCWarning(lcExport, "the share sheet did not take the export (%s)", e.what());
     }
     co_return ExportedFile{path, shared};

@@ -174,7 +174,8 @@ TEST_F(ProofTest, AnsweringADebtRequestWritesTheDebtAndNotifiesItsShop)
               QStringLiteral("وافق  على دين بقيمة 80 UM"));
 }
 
-TEST_F(ProofTest, BankNumbersNeverFail)
+// A shop without numbers answers none; numbers the gateway refuses to read fail, never read as none.
+TEST_F(ProofTest, BankNumbersThatCannotBeReadFail)
 {
     su(QStringLiteral("insert into shop_bank_accounts (shop_id, bank, number) values ('{A}', 'sedad', "
                       "'111'), ('{A}', 'click', '222')"));
@@ -184,7 +185,7 @@ TEST_F(ProofTest, BankNumbersNeverFail)
                                                {QStringLiteral("click"), QStringLiteral("222")}}));
     EXPECT_TRUE(servicetest::await(c->shopBankNumbers(shopB.id)).isEmpty());
     su(QStringLiteral("revoke select on public.shop_bank_accounts from authenticated"));
-    EXPECT_TRUE(servicetest::await(c->shopBankNumbers(shopA.id)).isEmpty());
+    EXPECT_THROW(servicetest::await(c->shopBankNumbers(shopA.id)), std::exception);
 }
 
 } // namespace

@@ -75,7 +75,9 @@ TEST_F(CustomerChatTest, SendingNotifiesTheImageTextAndABlockRefusesSilently)
     EXPECT_EQ(notificationsOf(shopA.id).size(), 1);
 }
 
-TEST_F(CustomerChatTest, AShopLogKeepsTheReadsThatWork)
+// The shop log is read whole or not at all: a part the gateway refuses fails the log, never
+// leaves a history without it.
+TEST_F(CustomerChatTest, AShopLogWithAPartThatCannotBeReadFails)
 {
     su(QStringLiteral(
         "insert into debts (customer_id, shop_id, amount, description) values ('{U}', '{A}', 30, "
@@ -93,12 +95,16 @@ TEST_F(CustomerChatTest, AShopLogKeepsTheReadsThatWork)
     ASSERT_EQ(log.logs.size(), 1);
     EXPECT_EQ(log.logs.at(0).type(), QStringLiteral("credit_enabled"));
 
-    su(QStringLiteral("revoke select on public.orders from authenticated"));
+    for (const char *table :
+         {"public.debts", "public.payment_proofs", "public.orders", "public.customer_logs"}) {
+        SCOPED_TRACE(table);
+        su(QStringLiteral("revoke select on %1 from authenticated").arg(QLatin1String(table)));
+        EXPECT_THROW(servicetest::await(c->getShopLog(shopA.id)), std::exception);
+        su(QStringLiteral("grant select on %1 to authenticated").arg(QLatin1String(table)));
+    }
     log = servicetest::await(c->getShopLog(shopA.id));
-    EXPECT_TRUE(log.orders.isEmpty());
     EXPECT_EQ(log.debts.size(), 1);
-    EXPECT_EQ(log.payments.size(), 1);
-    EXPECT_EQ(log.logs.size(), 1);
+    EXPECT_EQ(log.orders.size(), 1);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/activity_log_summary.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
+#include "presentation/widgets/common/read_failure_note.h"
 
 #include "kit/spawn.h"
 
@@ -212,6 +213,79 @@ TEST_F(ShopLogScreenTest, RangeStaysChosenAndAppliedThroughAPull)
     kit::spawn([](QWidget *s) -> QCoro::Task<> { co_await kit::Router::instance().push(s); }(arabic), "log");
     ASSERT_TRUE(waitFor([&] { return !arabic->isLoading(); }, 8000));
     shot(QStringLiteral("shop_log_ar"));
+}
+
+// Each part of the history refused by the gateway on a pull: the screen says the history could not
+// be read instead of showing it without that part, keeps the entries it showed, and reads again
+// when asked.
+TEST_F(ShopLogScreenTest, AFailedReadOfAnyPartIsSaidAndTheEntriesShownStay)
+{
+    su(QStringLiteral(
+        "insert into debts (customer_id, shop_id, amount, description) values ('{U}', '{A}', 300, 'Sucre');"
+        "insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount) values "
+        "('{A}', '{U}', 'order', 'sedad', 'u', 10);"
+        "insert into orders (shop_id, customer_id, status, total) values ('{A}', '{U}', 'completed', 5);"
+        "insert into customer_logs (shop_id, customer_id, type) values ('{A}', '{U}', 'credit_enabled')"));
+    auto *log = new CustomerShopLogScreen(session(), shopA.id, QStringLiteral("Alpha"));
+    kit::spawn([](QWidget *s) -> QCoro::Task<> { co_await kit::Router::instance().push(s); }(log), "log");
+    ASSERT_TRUE(waitFor([&] { return !log->isLoading(); }, 8000));
+    ASSERT_EQ(log->entries().size(), 4);
+    EXPECT_FALSE(log->failureNote()->isVisibleTo(log));
+
+    const char *tables[] = {"public.debts", "public.payment_proofs", "public.orders", "public.customer_logs"};
+    int added = 0;
+    for (const char *table : tables) {
+        SCOPED_TRACE(table);
+        su(QStringLiteral("revoke select on %1 from authenticated").arg(QLatin1String(table)));
+        bars.clear();
+        log->logList()->refreshFrame()->refresh();
+        ASSERT_TRUE(waitFor([&] { return log->isFailed() && !log->isLoading(); }, 8000));
+        ASSERT_EQ(bars.size(), 1);
+        EXPECT_EQ(bars[0].first, AppSnackbar::Kind::Error);
+        EXPECT_EQ(log->entries().size(), 4 + added);
+        EXPECT_EQ(log->logList()->entries().size(), 4 + added);
+        EXPECT_TRUE(log->failureNote()->isVisibleTo(log));
+        EXPECT_TRUE(log->logList()->isVisibleTo(log));
+        EXPECT_EQ(log->failureNote()->textLabel()->text(),
+                  QStringLiteral("Impossible de charger l'historique du magasin"));
+        EXPECT_EQ(log->failureNote()->tryAgainButton()->text(), QStringLiteral("Réessayer"));
+
+        // Read again once the part can be read: the note goes, the history is whole and fresh.
+        su(QStringLiteral("grant select on %1 to authenticated").arg(QLatin1String(table)));
+        su(QStringLiteral("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 20)"));
+        ++added;
+        log->failureNote()->tryAgainButton()->click();
+        ASSERT_TRUE(waitFor([&] { return !log->isFailed() && !log->isLoading(); }, 8000));
+        EXPECT_EQ(log->entries().size(), 4 + added);
+        EXPECT_FALSE(log->failureNote()->isVisibleTo(log));
+    }
+}
+
+// Opened while the orders cannot be read: the note in place of the history, never "none", which
+// would read as no dealings with the shop.
+TEST_F(ShopLogScreenTest, OpenedWhileThePurchasesCannotBeReadInArabic)
+{
+    su(QStringLiteral(
+        "insert into orders (shop_id, customer_id, status, total) values ('{A}', '{U}', 'completed', 5)"));
+    su(QStringLiteral("revoke select on public.orders from authenticated"));
+    language(QStringLiteral("ar"));
+    auto *log = new CustomerShopLogScreen(session(), shopA.id, QStringLiteral("Alpha"));
+    kit::spawn([](QWidget *s) -> QCoro::Task<> { co_await kit::Router::instance().push(s); }(log), "log");
+    ASSERT_TRUE(waitFor([&] { return !log->isLoading(); }, 8000));
+    ASSERT_TRUE(log->isFailed());
+    EXPECT_TRUE(log->failureNote()->isVisibleTo(log));
+    EXPECT_FALSE(log->emptyLabel()->isVisibleTo(log));
+    EXPECT_FALSE(log->logList()->isVisibleTo(log));
+    EXPECT_EQ(log->failureNote()->textLabel()->text(), QStringLiteral("تعذّر تحميل سجل المحل"));
+    EXPECT_EQ(log->failureNote()->tryAgainButton()->text(), QStringLiteral("إعادة المحاولة"));
+    shot(QStringLiteral("shop_log_unread_ar"));
+
+    su(QStringLiteral("grant select on public.orders to authenticated"));
+    log->failureNote()->tryAgainButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !log->isFailed() && !log->isLoading(); }, 8000));
+    EXPECT_EQ(log->entries().size(), 1);
+    EXPECT_FALSE(log->failureNote()->isVisibleTo(log));
+    EXPECT_TRUE(log->logList()->isVisibleTo(log));
 }
 
 TEST_F(ShopLogScreenTest, ClosingDuringALoadDiscardsTheResult)

@@ -13,10 +13,14 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/session/session.h"
+#include "presentation/screens/shared/notifications_card.h"
+#include "presentation/screens/shared/notifications_screen.h"
+#include "routes/app_pages.h"
 
 #include "data/backend/supabase_service.h"
 
 #include "kit/clock.h"
+#include "kit/lazy_list.h"
 #include "kit/lifecycle.h"
 #include "kit/navigator_view.h"
 #include "kit/registry.h"
@@ -334,6 +338,65 @@ TEST_F(NotificationControllerTest, LogoutClosesItAndTheNextUseIsFresh)
     NotificationController *next = Session::of(auth->session()).notifications();
     ASSERT_TRUE(testsupport::waitFor([&] { return next->items().size() == 1; }, 5000));
     EXPECT_EQ(next->items().first().title(), QStringLiteral("for the shop"));
+}
+
+// A notice of an order the gateway refuses to read: the tap says so and opens the orders list, as
+// for an order not found; readable again, the same tap opens the order.
+TEST_F(NotificationControllerTest, ATappedOrderThatCannotBeReadIsSaid)
+{
+    // Archived: no list of the customer holds it, so the tap reads it.
+    const QString orderId =
+        b.sql(QStringLiteral("INSERT INTO public.orders (shop_id, customer_id, status, total, "
+                             "is_archived) VALUES ($1, $2, 'completed', 50, true) "
+                             "RETURNING id::text AS id"),
+              {shop.id, customer.id})
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("id"))
+            .toString();
+    insert(QStringLiteral("order_status"), QStringLiteral(R"({"order_id": "%1"})").arg(orderId));
+    testsupport::TestEnvironment::Bars bars;
+    testsupport::TestEnvironment::recordBars(&bars, true);
+    router.setPages({standIn(QStringLiteral("/auth/username")), standIn(QStringLiteral("/customer/home")),
+                     standIn(QStringLiteral("/customer/orders")), standIn(QStringLiteral("/order/details")),
+                     AppPages::page(*AppPages::route(QStringLiteral("/notifications")))});
+    router.view()->resize(480, 800);
+    router.view()->show();
+    NotificationController *c = started();
+    ASSERT_EQ(c->items().size(), 1);
+    struct Row
+    {
+        const char *name;
+        const char *sql;
+        const char *route;
+        int errors;
+    };
+    const Row rows[] = {
+        {"refused", "REVOKE SELECT ON public.orders FROM authenticated", "/customer/orders", 1},
+        {"readable again", "GRANT SELECT ON public.orders TO authenticated", "/order/details", 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        b.sql(QString::fromLatin1(row.sql));
+        open(QStringLiteral("/notifications"));
+        auto *screen = qobject_cast<NotificationsScreen *>(router.currentScreen());
+        ASSERT_NE(screen, nullptr);
+        NotificationCard *card = nullptr;
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return (card = qobject_cast<NotificationCard *>(screen->list()->rowWidget(0))); }, 3000));
+        bars.clear();
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return router.currentRoute() == QString::fromLatin1(row.route); }, 5000))
+            << router.currentRoute().toStdString();
+        servicetest::settle(client.get());
+        int errors = 0;
+        for (const auto &bar : bars)
+            errors += bar.first == AppSnackbar::Kind::Error;
+        EXPECT_EQ(errors, row.errors);
+        if (row.errors)
+            EXPECT_EQ(bars.last().second, QStringLiteral("حدث خطأ، حاول مرة أخرى"));
+    }
 }
 
 } // namespace

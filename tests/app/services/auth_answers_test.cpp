@@ -148,8 +148,9 @@ TEST_F(AuthAnswersTest, ProfileMustBeAnObject)
     EXPECT_FALSE(await(auth.verifyPin(QStringLiteral("123456"))));
     backend.server.enqueue(ScriptedResponse::json(200, "true"));
     EXPECT_TRUE(await(auth.verifyPin(QStringLiteral("123456"))));
+    // A waiting request that cannot be read is no answer: false would say none waits.
     backend.server.enqueue(ScriptedResponse::json(500, R"({"message":"boom"})"));
-    EXPECT_FALSE(await(auth.hasOpenSupportRequest(QStringLiteral("amina"))));
+    EXPECT_THROW(await(auth.hasOpenSupportRequest(QStringLiteral("amina"))), std::exception);
     backend.server.enqueue(ScriptedResponse::json(500, R"({"message":"boom"})"));
     EXPECT_FALSE(await(auth.createSupportRequest(QStringLiteral("amina"))));
     backend.server.enqueue(ScriptedResponse::json(204, {}));

@@ -1,5 +1,6 @@
 // The orders screen, its cards and the preparation-time dialog.
 #include "shop_orders_fixture.h"
+#include "shop_orders_screen_seam.h"
 
 #include "widget_test_support.h"
 
@@ -26,15 +27,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
-// The class's private parts these tests reach, through its one seam for tests.
-struct ShopOrdersScreen::ForTests
-{
-    template<typename... A> static decltype(auto) scanForOrder(ShopOrdersScreen *self, A &&...a)
-    {
-        return self->_scanForOrder(std::forward<A>(a)...);
-    }
-};
 
 // The class's private parts these tests reach, through its one seam for tests.
 struct OrderCard::ForTests

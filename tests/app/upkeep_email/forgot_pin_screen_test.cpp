@@ -335,5 +335,54 @@ TEST_F(UpkeepEmailTest, MailedCodeResetsThePinAndLands)
     signIn(user, QStringLiteral("654321"));
 }
 
+// A name without an address asks for support; whether its request already waits is read from the
+// gateway. A read the gateway refuses is said, and the request stays offered; read again once it
+// can be, the waiting request shows as sent.
+TEST_F(UpkeepEmailTest, AWaitingSupportRequestThatCannotBeReadIsSaid)
+{
+    useLanguage(QStringLiteral("fr"));
+    const testsupport::TestUser user =
+        backend.createUser(QStringLiteral("customer"), QStringLiteral("salma"));
+    backend.sql(QStringLiteral("insert into private.support_requests (username, user_id, reason)"
+                               " values ($1, $2, 'pin_recovery')"),
+                {user.username, user.id});
+    const QString grant = QStringLiteral("%1 execute on function public.has_open_support_request(text) %2"
+                                         " anon, authenticated");
+    struct Row
+    {
+        const char *name;
+        bool readable;
+        bool shownSent;
+        QString bar;
+    };
+    const Row rows[] = {
+        {"refused by the gateway", false, false, QStringLiteral("Une erreur est survenue, réessayez.")},
+        {"readable again", true, true, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        backend.sql(row.readable ? grant.arg(QStringLiteral("grant"), QStringLiteral("to"))
+                                 : grant.arg(QStringLiteral("revoke"), QStringLiteral("from")));
+        bars.clear();
+        controller->pendingUsername = user.username;
+        openOver(QStringLiteral("/auth/forgot/reset"));
+        auto *screen = top<ForgotPinScreen>();
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(waitFor([&] {
+            return screen->supportMode() && (row.readable ? screen->supportRequestSent() : !bars.isEmpty());
+        }));
+        settle();
+        EXPECT_EQ(screen->supportRequestSent(), row.shownSent);
+        EXPECT_EQ(screen->supportButton()->isEnabled(), !row.shownSent);
+        EXPECT_EQ(screen->supportButton()->label(),
+                  row.shownSent ? QStringLiteral("Demande envoyée") : QStringLiteral("J'ai besoin d'aide"));
+        ASSERT_EQ(bars.size(), row.bar.isEmpty() ? 0 : 1) << lastBar().toStdString();
+        if (!row.bar.isEmpty()) {
+            EXPECT_EQ(bars[0].first, AppSnackbar::Kind::Error);
+            EXPECT_EQ(lastBar(), row.bar);
+        }
+    }
+}
+
 } // namespace
 } // namespace upkeeptest

@@ -187,6 +187,7 @@ void AuthController::_captureLockout(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const EdgeFunctionException &e) {
+        // Only the lock-out time is read here; the caller shows the failure itself.
         if (refusalOf(e) != Refusal::AccountLocked || !e.details())
             return;
         const QJsonValue until = e.details()->value("locked_until"_L1);

@@ -109,6 +109,7 @@ public:
     // None for a valid code, else the failure (WrongCode with the attempts left where told).
     QCoro::Task<std::optional<Failure>> checkResetCode(QString code);
     QCoro::Task<> resetPin(QString code, QString newPin);
+    // Whether the pending name's support request waits; throws when it cannot be read.
     QCoro::Task<bool> hasOpenSupportRequest();
     // Answers whether the request was stored.
     QCoro::Task<bool> requestSupport();

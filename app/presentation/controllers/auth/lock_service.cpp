@@ -107,6 +107,7 @@ QCoro::Task<std::optional<QString>> LockService::savedUsername()
         if (const auto secure = store())
             username = co_await secure->read(usernameKey);
     } catch (...) {
+        // A local store: without a kept name the lock screen offers another sign-in instead.
         username.reset();
     }
     co_return username;
@@ -132,6 +133,7 @@ QCoro::Task<bool> LockService::canUseBiometrics()
             usable = !enrolled.isEmpty();
         }
     } catch (...) {
+        // The device answers no: the lock screen offers the PIN alone.
         usable = false;
     }
     co_return usable;
@@ -150,6 +152,7 @@ QCoro::Task<bool> LockService::authenticate(QString reason)
             verified = co_await system->authenticate(reason, options);
         }
     } catch (...) {
+        // The system's own dialog told the user; unverified, the lock screen stays.
         verified = false;
     }
     co_return verified;

@@ -7,13 +7,9 @@
 #include "supabase/client.h"
 #include "supabase/realtime.h"
 
-#include <QLoggingCategory>
-
 #include <exception>
 #include <memory>
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(lcRoles, "korvani.orders")
 
 namespace roles {
 
@@ -26,20 +22,12 @@ QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QStri
                 co_return order;
         }
     }
-    try {
-        if (!client)
-            throw std::logic_error("an order was looked for before start-up made the backend client");
-        const std::optional<QString> callerId = AuthService::userIdOf(client);
-        if (!callerId)
-            co_return std::nullopt;
-        co_return co_await OrdersRepository(*client).find(side, *callerId, orderId);
-    } catch (const std::exception &e) {
-        // The callers open the orders list instead; the reason is not lost for all that.
-        qCWarning(lcRoles, "order %s could not be read: %s", qPrintable(orderId), e.what());
+    if (!client)
+        throw std::logic_error("an order was looked for before start-up made the backend client");
+    const std::optional<QString> callerId = AuthService::userIdOf(client);
+    if (!callerId)
         co_return std::nullopt;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    co_return co_await OrdersRepository(*client).find(side, *callerId, orderId);
 }
 
 namespace {

@@ -21,7 +21,8 @@ class RealtimeChannel;
 namespace roles {
 
 // The order from the given lists, else the signed-in caller's own order read as `side` through
-// `client`; none when not found or on any failure (no client among them).
+// `client`; none when not found or signed out. Throws when it cannot be read (no client among
+// the causes).
 QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QString orderId,
                                                  QList<QList<OrderModel>> lists, OrdersRepository::Side side);
 

@@ -80,6 +80,7 @@ QCoro::Task<> CustomerArea::reloadQuietly(QCoro::Task<> reload, const char *what
     try {
         co_await std::move(reload);
     } catch (const std::exception &e) {
+        // The change stood and its caller says so; the list is read again on its next live change.
         qCWarning(lcCustomer, "%s failed after the change stood: %s", label.constData(), e.what());
     }
 }

@@ -254,6 +254,8 @@ QCoro::Task<> CustomerCart::_loadCart()
         else if (note.isUndefined() || note.isNull())
             cartNote = QString();
     } catch (const std::exception &e) {
+        // A local store from an earlier run: a cart that does not read starts empty, as on a new
+        // device, and is written anew with the next line.
         qCDebug(lcCustomer, "the stored cart could not be read: %s", e.what());
     }
 }

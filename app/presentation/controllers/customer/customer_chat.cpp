@@ -84,48 +84,14 @@ QCoro::Task<> CustomerChat::sendMessage(QString shopId, std::optional<QString> c
 
 QCoro::Task<CustomerShopLog> CustomerChat::getShopLog(QString shopId)
 {
-    const kit::Guard self(this);
-    CustomerShopLog log;
-    QString uid;
-    try {
-        uid = _customerId();
-    } catch (const std::exception &e) {
-        qCDebug(lcCustomer, "no shop log without a signed-in customer: %s", e.what());
-        co_return log;
-    }
-    // Each read stands alone: one that fails leaves only its own list empty.
+    const QString uid = _customerId();
+    // Nothing of this area is touched after a wait. A part that cannot be read fails the whole
+    // log: a history without it would read as whole.
     CreditBooksRepository book(client());
-    const auto part = [&](const char *name, const std::exception &e) {
-        qCDebug(lcCustomer, "the shop log's %s could not be read: %s", name, e.what());
-    };
-    if (!self)
-        co_return log;
-    try {
-        log.debts = co_await book.customerDebts(shopId, uid);
-    } catch (const std::exception &e) {
-        part("debts", e);
-    }
-    if (!self)
-        co_return log;
-    try {
-        log.payments = co_await book.customerPayments(shopId, uid);
-    } catch (const std::exception &e) {
-        part("payment_proofs", e);
-    }
-    if (!self)
-        co_return log;
-    try {
-        log.orders = co_await book.customerOrders(shopId, uid);
-    } catch (const std::exception &e) {
-        part("orders", e);
-    }
-    if (!self)
-        co_return log;
-    try {
-        log.logs = co_await book.customerLogs(shopId, uid);
-    } catch (const std::exception &e) {
-        log.logs.clear();
-        part("customer_logs", e);
-    }
+    CustomerShopLog log;
+    log.debts = co_await book.customerDebts(shopId, uid);
+    log.payments = co_await book.customerPayments(shopId, uid);
+    log.orders = co_await book.customerOrders(shopId, uid);
+    log.logs = co_await book.customerLogs(shopId, uid);
     co_return log;
 }

@@ -24,7 +24,7 @@ public:
     QCoro::Task<> markChatRead(QString shopId);
     QCoro::Task<> sendMessage(QString shopId, std::optional<QString> content = std::nullopt,
                               std::optional<QString> imageUrl = std::nullopt);
-    // Never fails: a read that fails leaves its list empty.
+    // The customer's history with the shop; throws when any part of it cannot be read.
     QCoro::Task<CustomerShopLog> getShopLog(QString shopId);
 
     // Opens the channel of the customer's messages.

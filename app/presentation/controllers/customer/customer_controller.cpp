@@ -57,6 +57,8 @@ void CustomerController::onInit()
         m_chat->subscribe();
         m_memberships->subscribe();
     } catch (const std::exception &e) {
+        // Live updates only: the lists are read by the loads above and by a pull, which say their
+        // own failures.
         qCWarning(lcCustomer, "the messages or membership channel was not opened: %s", e.what());
     }
     roles::spawnLoad(m_context.clientOrNull(), _loadCart(), "restoring the cart");

@@ -215,7 +215,7 @@ public:
     }
 
     // The order from the current orders, else the history, else read from the backend among the
-    // signed-in customer's own orders; none when not found or on any failure.
+    // signed-in customer's own orders; none when not found. Throws when it cannot be read.
     QCoro::Task<std::optional<OrderModel>> findOrderById(QString orderId)
     {
         return m_orders->findOrderById(std::move(orderId));

@@ -170,10 +170,5 @@ QCoro::Task<> CustomerDebts::cancelPaymentProof(QString proofId)
 
 QCoro::Task<QMap<QString, QString>> CustomerDebts::shopBankNumbers(QString shopId)
 {
-    try {
-        co_return co_await m_accountsRepo()->bankNumbers(shopId);
-    } catch (const std::exception &e) {
-        qCDebug(lcCustomer, "the shop's bank numbers could not be read: %s", e.what());
-    }
-    co_return {};
+    co_return co_await m_accountsRepo()->bankNumbers(shopId);
 }

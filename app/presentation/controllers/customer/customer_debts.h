@@ -42,7 +42,7 @@ public:
     QCoro::Task<> updatePendingPayment(QString bank, QString bankPhone, std::optional<QString> file,
                                        QString proofId, Decimal amount);
     QCoro::Task<> cancelPaymentProof(QString proofId);
-    // Bank key -> account number; empty on any failure.
+    // Bank key -> account number; empty when the shop has none. Throws when they cannot be read.
     QCoro::Task<QMap<QString, QString>> shopBankNumbers(QString shopId);
 
     QPointer<supabase::RealtimeChannel> m_paymentsChannel;

@@ -176,6 +176,8 @@ QCoro::Task<bool> CustomerMemberships::requestCreditBook(QString shopId)
     try {
         co_await m_membershipsRepo()->requestCreditBook(shopId);
     } catch (const std::exception &e) {
+        // Answered as false, which the screens say as a request still waiting (the backend's
+        // refusal of a second request).
         qCDebug(lcCustomer, "asking for a credit book failed: %s", e.what());
         co_return false;
     }

@@ -160,6 +160,7 @@ QCoro::Task<> CustomerOrders::placeOrder(SalePayment paymentKind)
                 replaceRoute(Routes::customerPayment,
                              paymentArguments(PaymentCase::PayDebtFirst, balance).toVariant());
         } catch (const std::exception &e) {
+            // The refusal in `error` is what the customer is told; only the way to repay is lost.
             qCWarning(lcCustomer, "the balance after a credit refusal could not be read: %s", e.what());
         }
         if (!self)
@@ -348,6 +349,7 @@ CustomerOrders::_editedPart(QString orderId, std::optional<OrderModel> before, D
             co_return EditedPart{edited->total(), edited->creditAmount()};
         }
     } catch (const std::exception &e) {
+        // The edit stood; unread, the backend's rule below gives the same figures.
         qCWarning(lcCustomer, "the edited order could not be read back: %s", e.what());
     }
     // Unread, the backend's rule decides: a credit order's credit follows its total, a part stays

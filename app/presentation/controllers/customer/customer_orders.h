@@ -31,7 +31,7 @@ public:
     kit::Rx<std::optional<QString>> editingOrderId;
 
     // The order from the current orders, else the history, else read from the backend among the
-    // signed-in customer's own orders; none when not found or on any failure.
+    // signed-in customer's own orders; none when not found. Throws when it cannot be read.
     QCoro::Task<std::optional<OrderModel>> findOrderById(QString orderId);
     // Whether the order is among the current ones, pending and waiting for its receipt: only then
     // may its receipt change (once the shop sees the order, the receipt stays as sent).

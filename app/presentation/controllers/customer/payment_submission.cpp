@@ -136,6 +136,7 @@ PaymentSubmission::recordCreditPart(QPointer<CustomerController> c, PaidOrder or
         try {
             co_await c->cancelOrder(*order.id);
         } catch (const std::exception &e) {
+            // The refusal is what the customer hears; the order stays among theirs.
             qCWarning(lcPaymentSubmission, "the draft order could not be cancelled: %s", e.what());
         }
         if (!self)

@@ -83,6 +83,8 @@ QCoro::Task<> AppGateController::reload()
         settings = co_await AccountsRepository(SupabaseService::instance().client())
                        .appSettings({kForceUpdate, kWhatsNew, kWelcome});
     } catch (...) {
+        // Read at start-up and on each change of the settings: until the next reading the gate
+        // keeps those it has, and nothing waits on them.
         co_return;
     }
     if (!self)

@@ -202,6 +202,7 @@ QCoro::Task<> NotificationController::_maybeSessionCheck(NotificationChange chan
     try {
         co_await client->auth().refreshSession();
     } catch (...) {
+        // Said by what follows: the session no longer holds, so the user is signed out.
         qCInfo(lcNotify) << "session check failed; signing out";
         refreshed = false;
     }
@@ -220,8 +221,10 @@ QCoro::Task<> NotificationController::send(QPointer<supabase::Client> client, QS
         NotificationsRepository repository(*client);
         co_await repository.notify(userId, type, title, body, QJsonObject::fromVariantMap(data));
     } catch (const std::exception &failure) {
+        // A notice follows a change that stood and was said; the other side sees the change itself.
         qCDebug(lcNotify) << "notify" << type << "not sent:" << failure.what();
     } catch (...) {
+        // As above.
         qCDebug(lcNotify) << "notify" << type << "not sent";
     }
 }

@@ -101,9 +101,12 @@ QCoro::Task<> ShopOrders::loadMoreOrders()
     try {
         page = co_await m_ordersRepo()->shopLivePage(m_shop.shopId(), dayStart, after, livePageSize);
     } catch (...) {
-        // The list stays as it is; the next approach of its end asks again.
-        if (self)
-            self->m_liveMoreLoading = false;
+        // The list stays as it is; a page of a read replaced since is nobody's to say.
+        if (!self)
+            throw;
+        self->m_liveMoreLoading = false;
+        if (self->m_ordersLoad.isLatest(ticket))
+            throw;
         co_return;
     }
     if (!self)
@@ -166,10 +169,12 @@ QCoro::Task<> ShopOrders::loadOrderHistory()
         self->historyComplete = !page.next.has_value();
         self->orderHistory = std::move(page.orders);
     } catch (...) {
-        // The history is a background view; what was shown stays.
-        if (self && self->m_historyLoad.isLatest(generation))
+        // What was shown stays. A read a newer one replaced is nobody's to say.
+        if (self && !self->m_historyLoad.isLatest(generation))
+            co_return;
+        if (self)
             self->m_historyPageLoading = false;
-        co_return;
+        throw;
     }
     co_await self->loadHistoryTotal();
 }
@@ -195,8 +200,12 @@ QCoro::Task<> ShopOrders::loadMoreOrderHistory()
             list.append(page.orders);
         });
     } catch (...) {
-        if (self && self->m_historyLoad.isLatest(generation))
+        // The pages read stay. A page of a read replaced since is nobody's to say.
+        if (self && !self->m_historyLoad.isLatest(generation))
+            co_return;
+        if (self)
             self->m_historyPageLoading = false;
+        throw;
     }
 }
 
@@ -216,11 +225,7 @@ QCoro::Task<std::optional<OrderModel>> ShopOrders::findOrderByReference(QString 
                 co_return order;
         }
     }
-    try {
-        co_return co_await m_ordersRepo()->shopFindByReference(m_shop.shopId(), reference);
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    co_return co_await m_ordersRepo()->shopFindByReference(m_shop.shopId(), reference);
 }
 
 QCoro::Task<> ShopOrders::loadHistoryTotal()
@@ -235,7 +240,18 @@ QCoro::Task<> ShopOrders::loadHistoryTotal()
         if (self && self->m_historyLoad.isLatest(generation))
             self->historyTotal = std::optional(total);
     } catch (...) {
-        // The total shown stays until the next reading.
+        // The total shown stays. One of a read replaced since is nobody's to say.
+        if (self && self->m_historyLoad.isLatest(generation))
+            throw;
+    }
+}
+
+QCoro::Task<> ShopOrders::refreshHistoryTotal()
+{
+    try {
+        co_await loadHistoryTotal();
+    } catch (...) {
+        // After a live change: the total shown stays until the next change or reading of the history.
     }
 }
 
@@ -260,7 +276,7 @@ void ShopOrders::orderChanged(const QString &orderId, bool deleted, bool archive
     if (deleted) {
         m_changedRows.remove(orderId);
         if (mergeOrder(orderId, std::nullopt, archived))
-            kit::spawn(loadHistoryTotal(), "history total after a deletion");
+            kit::spawn(refreshHistoryTotal(), "history total after a deletion");
         return;
     }
     m_changedRows.insert(orderId, archived);
@@ -305,7 +321,7 @@ QCoro::Task<> ShopOrders::readChangedOrders()
         co_return;
     self->m_readingChangedRows = false;
     if (historyTouched)
-        co_await self->loadHistoryTotal();
+        co_await self->refreshHistoryTotal();
 }
 
 bool ShopOrders::mergeOrder(const QString &orderId, const std::optional<OrderModel> &order, bool archived)

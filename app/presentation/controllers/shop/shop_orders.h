@@ -59,14 +59,17 @@ public:
     // The live orders from their first page, as many rows as are held (at least a page).
     QCoro::Task<> loadOrders();
     // The next page of live orders; nothing when every page is held or a page is on its way.
+    // Throws when the page cannot be read; the list stays as it is.
     QCoro::Task<> loadMoreOrders();
     // Every live order is held.
     bool ordersComplete() const { return !m_liveNext.has_value(); }
     // The live orders read again, when a screen holds them.
     QCoro::Task<> reloadHeld();
-    // The history's first page for historyRange() and its total, read again; never fails.
+    // The history's first page for historyRange() and its total, read again. Throws when either
+    // cannot be read (the history shown stays), unless a newer read replaced this one.
     QCoro::Task<> loadOrderHistory();
-    // The next page; nothing when every page is read or a page is on its way. Never fails.
+    // The next page; nothing when every page is read or a page is on its way. Throws when it cannot
+    // be read (the pages read stay), unless a newer read replaced the history.
     QCoro::Task<> loadMoreOrderHistory();
     // A new period (none: every date) for the history, read from its first page.
     QCoro::Task<> setHistoryRange(std::optional<DateRange> range);
@@ -75,10 +78,10 @@ public:
     QCoro::Task<QList<int>> orderCounts(QList<ChartRange> ranges);
 
     // The order from the current orders, else the history, else read from the backend among the
-    // signed-in shop's own orders; none when not found or on any failure.
+    // signed-in shop's own orders; none when not found. Throws when it cannot be read.
     QCoro::Task<std::optional<OrderModel>> findOrderById(QString orderId);
     // The order whose reference (CodeGen::refFromId) is `reference`: held, else read from the
-    // backend; none when not found or on any failure.
+    // backend; none when not found. Throws when it cannot be read.
     QCoro::Task<std::optional<OrderModel>> findOrderByReference(QString reference);
     QCoro::Task<> acceptOrder(QString orderId, int prepMinutes);
     QCoro::Task<> rejectOrder(QString orderId, QString reason);
@@ -108,8 +111,10 @@ private:
     bool mergeOrder(const QString &orderId, const std::optional<OrderModel> &order, bool archived);
     // Reads the changed rows waiting in m_changedRows, a burst at a time.
     QCoro::Task<> readChangedOrders();
-    // Rereads the history's total; never fails.
+    // Rereads the history's total; throws when it cannot be read, unless a newer read replaced it.
     QCoro::Task<> loadHistoryTotal();
+    // The same after a live change, which says nothing of a failure.
+    QCoro::Task<> refreshHistoryTotal();
     // The history page of the range held that starts at `after` (none: the first).
     QCoro::Task<OrdersRepository::OrdersPage>
     readHistoryPage(std::optional<OrdersRepository::PageCursor> after) const;

@@ -179,6 +179,7 @@ QCoro::Task<> ShopStock::updateProduct(QString productId, ProductChanges changes
     try {
         co_await self->reloadHeld();
     } catch (const std::exception &) {
+        // The refusal below is what the caller hears.
     }
     std::rethrow_exception(refused);
 }

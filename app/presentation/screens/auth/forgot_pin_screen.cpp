@@ -8,6 +8,7 @@
 #include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/common/resend_countdown.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
@@ -277,7 +278,16 @@ QCoro::Task<> ForgotPinScreen::_resend(bool initial)
         answer->is(Refusal::UserNotFound)) {
         m_supportMode = true;
         refresh();
-        const bool open = co_await auth->hasOpenSupportRequest();
+        bool open = false;
+        try {
+            open = co_await auth->hasOpenSupportRequest();
+        } catch (...) {
+            // Unknown whether one waits: said, and the request stays offered (the backend never
+            // keeps two).
+            if (self)
+                AppSnackbar::error(friendlyError(std::current_exception()));
+            co_return;
+        }
         if (!self)
             co_return;
         if (open) {

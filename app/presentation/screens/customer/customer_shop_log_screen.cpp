@@ -2,13 +2,16 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
 #include "core/utils/code_gen.h"
 #include "core/utils/debt_entry_label.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/session/session.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/widgets/common/activity_log_list.h"
 #include "presentation/widgets/common/activity_log_summary.h"
@@ -16,6 +19,7 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/read_failure_note.h"
 
 #include "kit/guard.h"
 #include "kit/navigate.h"
@@ -123,12 +127,24 @@ CustomerShopLogScreen::CustomerShopLogScreen(Session &session, QString shopId, Q
     m_content->addWidget(listPage);
     m_content->addWidget(m_empty);
 
+    m_failure = new ReadFailureNote(Texts::shopLogUnavailable(l));
+    connect(m_failure, &ReadFailureNote::tryAgainAsked, this, [self] {
+        if (self)
+            kit::spawn(self->_load(), "shop log");
+    });
+    auto *failureRow = new QHBoxLayout;
+    failureRow->setContentsMargins(16, 0, 16, 0);
+    failureRow->addWidget(m_failure);
+
     auto *loadedPage = new QWidget;
     auto *loadedColumn = new QVBoxLayout(loadedPage);
     loadedColumn->setContentsMargins(0, 0, 0, 0);
     loadedColumn->setSpacing(8);
     loadedColumn->addWidget(m_filter);
+    loadedColumn->addLayout(failureRow);
     loadedColumn->addWidget(m_content, 1);
+    // Takes the room of the history while the note stands alone, which keeps its own height.
+    loadedColumn->addStretch(0);
 
     m_body = new QStackedWidget;
     m_body->addWidget(spinnerPage);
@@ -212,10 +228,20 @@ QCoro::Task<> CustomerShopLogScreen::_load()
     m_body->setCurrentIndex(0);
     if (!m_controller)
         co_return;
-    const CustomerShopLog log = co_await m_controller->getShopLog(m_shopId);
-    if (!self)
-        co_return;
-    m_entries = buildEntries(log);
+    try {
+        const CustomerShopLog log = co_await m_controller->getShopLog(m_shopId);
+        if (!self)
+            co_return;
+        m_entries = buildEntries(log);
+        m_read = true;
+        m_failed = false;
+    } catch (...) {
+        // The entries read before stay under the note; the spinner must not spin forever.
+        if (!self)
+            co_return;
+        m_failed = true;
+        AppSnackbar::error(friendlyError(std::current_exception()));
+    }
     m_loading = false;
     showEntries();
     m_body->setCurrentIndex(1);
@@ -237,4 +263,7 @@ void CustomerShopLogScreen::showEntries()
     m_summary->setEntries(shown);
     m_list->setEntries(shown);
     m_content->setCurrentIndex(shown.isEmpty() ? 1 : 0);
+    // With nothing ever read, the note stands alone: "none" would read as a history without entries.
+    m_failure->setVisible(m_failed);
+    m_content->setVisible(m_read || !m_failed);
 }

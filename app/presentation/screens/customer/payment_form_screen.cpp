@@ -24,6 +24,7 @@
 #include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/read_failure_note.h"
 
 #include "kit/guard.h"
 #include "kit/navigate.h"
@@ -222,7 +223,17 @@ QWidget *PaymentScreen::buildBankChoice(const AppLocalizations &l)
     });
     m_bankStack->addWidget(m_bankCombo);
     m_bankStack->setFixedHeight(48);
-    return m_bankStack;
+    // In place of the choice while the numbers could not be read.
+    m_banksFailure = new ReadFailureNote(Texts::bankNumbersUnavailable(l));
+    connect(m_banksFailure, &ReadFailureNote::tryAgainAsked, this,
+            [this] { kit::spawn(loadBanks(), "shop bank numbers"); });
+    auto *choice = new QWidget;
+    auto *choiceColumn = new QVBoxLayout(choice);
+    choiceColumn->setContentsMargins(0, 0, 0, 0);
+    choiceColumn->setSpacing(0);
+    choiceColumn->addWidget(m_bankStack);
+    choiceColumn->addWidget(m_banksFailure);
+    return choice;
 }
 
 QWidget *PaymentScreen::buildNumberPanel(const AppLocalizations &l)
@@ -387,6 +398,8 @@ void PaymentScreen::refreshRest()
 
 void PaymentScreen::refreshBanks()
 {
+    m_bankStack->setVisible(!m_banksFailed);
+    m_banksFailure->setVisible(m_banksFailed);
     if (!m_banksLoaded) {
         m_bankStack->setCurrentIndex(0);
     } else {
@@ -428,11 +441,21 @@ QCoro::Task<> PaymentScreen::loadBanks()
     QPointer<CustomerController> controller = m_controller;
     if (!controller)
         co_return;
-    const QMap<QString, QString> numbers = co_await controller->shopBankNumbers(m_shopId);
-    if (!self)
-        co_return;
-    m_bankNumbers = numbers;
-    m_banksLoaded = true;
+    m_banksFailed = false;
+    refreshBanks();
+    try {
+        const QMap<QString, QString> numbers = co_await controller->shopBankNumbers(m_shopId);
+        if (!self)
+            co_return;
+        m_bankNumbers = numbers;
+        m_banksLoaded = true;
+    } catch (...) {
+        // Never "the shop has no account": said, with a way to read them again; what was typed stays.
+        if (!self)
+            co_return;
+        m_banksFailed = true;
+        AppSnackbar::error(friendlyError(std::current_exception()));
+    }
     refreshBanks();
 }
 

@@ -29,6 +29,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+class ReadFailureNote;
 class Session;
 
 // "/customer/payment": the one form through which a customer hands a shop the proof of a bank
@@ -53,6 +54,9 @@ public:
     bool isPartial() const { return m_partial; }
     bool isSubmitting() const { return m_submitting; }
     bool banksLoaded() const { return m_banksLoaded; }
+    // The shop's numbers could not be read: the note with its button stands in the choice's place.
+    bool banksFailed() const { return m_banksFailed; }
+    ReadFailureNote *banksFailure() const { return m_banksFailure; }
     std::optional<QString> bank() const { return m_bank; }
     std::optional<QString> receipt() const { return m_receipt; }
     const std::optional<QString> &placedOrder() const { return m_submission->placedOrder(); }
@@ -129,6 +133,7 @@ private:
     bool m_submitting = false;
     QMap<QString, QString> m_bankNumbers;
     bool m_banksLoaded = false;
+    bool m_banksFailed = false;
 
     BackHeader *m_header;
     QLabel *m_summaryLabel;
@@ -138,6 +143,7 @@ private:
     QStackedWidget *m_bankStack;
     QProgressBar *m_bankProgress;
     QLabel *m_noBank;
+    ReadFailureNote *m_banksFailure;
     QComboBox *m_bankCombo;
     QWidget *m_numberPanel;
     QLabel *m_number;

@@ -1,11 +1,13 @@
 #include "presentation/screens/shared/notifications_routing.h"
 
 #include "core/navigation/route_names.h"
+#include "core/utils/app_snackbar.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "routes/app_pages.h"
 #include "routes/route_arguments.h"
 
@@ -44,10 +46,18 @@ QCoro::Task<> open(Session &session, NotificationModel notification)
 
     if (const std::optional<QString> orderId = notification.targetOrderId()) {
         std::optional<OrderModel> order;
-        if (role == UserRole::Shop)
-            order = co_await Session::of(owner).shop()->findOrderById(*orderId);
-        else
-            order = co_await Session::of(owner).customer()->findOrderById(*orderId);
+        try {
+            if (role == UserRole::Shop)
+                order = co_await Session::of(owner).shop()->findOrderById(*orderId);
+            else
+                order = co_await Session::of(owner).customer()->findOrderById(*orderId);
+        } catch (...) {
+            // Said; the orders list opens as for an order not found. Signed out meanwhile, nothing
+            // opens.
+            if (!owner)
+                co_return;
+            AppSnackbar::error(friendlyError(std::current_exception()));
+        }
         if (order) {
             push(Routes::orderDetails, QVariant::fromValue(*order));
         } else {

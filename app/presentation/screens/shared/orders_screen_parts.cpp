@@ -3,10 +3,12 @@
 #include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/account_language.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/underline_tab.h"
@@ -123,7 +125,17 @@ QCoro::Task<> OrdersScreenParts::openFound(QPointer<QWidget> screen,
                                            QCoro::Task<std::optional<OrderModel>> find,
                                            std::function<void()> notFound)
 {
-    const std::optional<OrderModel> order = co_await std::move(find);
+    std::optional<OrderModel> order;
+    try {
+        order = co_await std::move(find);
+    } catch (...) {
+        // Said, and the history shows as for an order not found.
+        if (!screen)
+            co_return;
+        AppSnackbar::error(friendlyError(std::current_exception()));
+        notFound();
+        co_return;
+    }
     if (!screen)
         co_return;
     if (!order) {

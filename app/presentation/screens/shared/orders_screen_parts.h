@@ -56,8 +56,8 @@ public:
     static void applyArgument(const QVariant &argument, QWidget *screen,
                               const std::function<void(int)> &selectTab,
                               std::function<void(QString)> openOrder);
-    // Opens the order `find` gives; with none, `notFound` runs (the history then shows). Nothing
-    // happens once the screen is gone.
+    // Opens the order `find` gives; with none, `notFound` runs (the history then shows), as it does
+    // after the failure a read of it says. Nothing happens once the screen is gone.
     static QCoro::Task<> openFound(QPointer<QWidget> screen, QCoro::Task<std::optional<OrderModel>> find,
                                    std::function<void()> notFound);
 };

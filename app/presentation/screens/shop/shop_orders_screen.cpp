@@ -12,6 +12,7 @@
 #include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/lists/order_lists.h"
 #include "presentation/screens/shared/busy_ids.h"
 #include "presentation/screens/shared/orders_screen_parts.h"
@@ -26,6 +27,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
+#include "presentation/widgets/common/read_failure_note.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
@@ -62,10 +64,12 @@ ShopOrdersScreen::ShopOrdersScreen(Session &session, const QVariant &argument, Q
     m_tabs = new QStackedWidget;
     m_activeList = OrdersScreenParts::list(QStringLiteral("activeOrdersList"), 300);
     m_activeList->setRowBuilder([this](int row) { return buildActiveRow(row); });
-    // The live orders are read a page at a time, the next one as the rows near the end.
+    // The live orders are read a page at a time, the next one as the rows near the end; after a
+    // failure, only once asked again.
     connect(m_activeList, &kit::LazyList::nearEnd, this, [this] {
-        if (m_controller)
-            kit::spawn(m_controller->loadMoreOrders(), "next page of live orders");
+        if (!m_liveFailed)
+            kit::spawn(readLive([this] { return m_controller->loadMoreOrders(); }),
+                       "next page of live orders");
     });
     // The live orders are read as the screen opens: a spinner until they come.
     auto *emptyView = new QWidget;
@@ -75,25 +79,40 @@ ShopOrdersScreen::ShopOrdersScreen(Session &session, const QVariant &argument, Q
     m_activeEmpty = OrdersScreenParts::emptyLabel();
     emptyColumn->addWidget(m_activeEmpty, 1);
     m_activeList->setEmptyView(emptyView);
-    QPointer<ShopController> controller = m_controller;
-    m_tabs->addWidget(new PullToRefresh(m_activeList, [controller]() -> QCoro::Task<> {
-        if (controller)
-            co_await controller->loadOrders();
-    }));
+    const kit::Guard self(this);
+    m_liveFailure = new ReadFailureNote(Texts::ordersUnavailable(l));
+    connect(m_liveFailure, &ReadFailureNote::tryAgainAsked, this,
+            [this] { kit::spawn(readLive(m_liveRetry), "live orders"); });
+    m_tabs->addWidget(withNote(m_liveFailure, new PullToRefresh(m_activeList, [self]() -> QCoro::Task<> {
+                                   if (self)
+                                       co_await self->readLive(
+                                           [self] { return self->m_controller->loadOrders(); });
+                               })));
 
     m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
     QWidget *boxHolder = buildPeriodBox(l);
     m_historyList = OrdersScreenParts::list(QStringLiteral("historyOrdersList"), 110);
     m_historyList->setRowBuilder([this](int row) { return buildHistoryRow(row); });
-    // The history is read a page at a time, the next one as the rows near the end.
+    // "None" only of a history read: after a failure the note says it instead.
+    auto *historyEmptyView = new QWidget;
+    auto *historyEmptyColumn = new QVBoxLayout(historyEmptyView);
+    m_historyEmpty = OrdersScreenParts::emptyLabel();
+    historyEmptyColumn->addWidget(m_historyEmpty, 1);
+    m_historyList->setEmptyView(historyEmptyView);
+    // The history is read a page at a time, the next one as the rows near the end; after a
+    // failure, only once asked again.
     connect(m_historyList, &kit::LazyList::nearEnd, this, [this] {
-        if (m_historyOpened && m_controller)
-            kit::spawn(m_controller->loadMoreOrderHistory(), "next history page");
+        if (m_historyOpened && !m_historyFailed)
+            kit::spawn(readHistory([this] { return m_controller->loadMoreOrderHistory(); }),
+                       "next history page");
     });
-    m_tabs->addWidget(
-        OrdersScreenParts::historyColumn(m_filter, boxHolder, m_historyList, [controller]() -> QCoro::Task<> {
-            if (controller)
-                co_await controller->loadOrderHistory();
+    m_historyFailure = new ReadFailureNote(Texts::orderHistoryUnavailable(l));
+    connect(m_historyFailure, &ReadFailureNote::tryAgainAsked, this,
+            [this] { kit::spawn(readHistory(m_historyRetry), "order history"); });
+    m_tabs->addWidget(OrdersScreenParts::historyColumn(
+        m_filter, withNote(m_historyFailure, boxHolder), m_historyList, [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->readHistory([self] { return self->m_controller->loadOrderHistory(); });
         }));
 
     m_nav = new ShopBottomNav(session);
@@ -190,12 +209,69 @@ QWidget *ShopOrdersScreen::buildPeriodBox(const AppLocalizations &l)
 
 ShopOrdersScreen::~ShopOrdersScreen() = default;
 
+QWidget *ShopOrdersScreen::withNote(ReadFailureNote *note, QWidget *under)
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *noteRow = new QHBoxLayout;
+    noteRow->setContentsMargins(16, 8, 16, 0);
+    noteRow->addWidget(note);
+    layout->addLayout(noteRow);
+    layout->addWidget(under, 1);
+    return column;
+}
+
+QCoro::Task<> ShopOrdersScreen::readLive(std::function<QCoro::Task<>()> read)
+{
+    if (!m_controller || !read)
+        co_return;
+    const kit::Guard self(this);
+    m_liveRetry = read;
+    try {
+        co_await read();
+        if (!self)
+            co_return;
+        m_liveFailed = false;
+    } catch (...) {
+        // The rows shown stay under the note; "none" is not said of orders that could not be read.
+        if (!self)
+            co_return;
+        m_liveFailed = true;
+        AppSnackbar::error(friendlyError(std::current_exception()));
+    }
+    rebuildActive();
+}
+
+QCoro::Task<> ShopOrdersScreen::readHistory(std::function<QCoro::Task<>()> read)
+{
+    if (!m_controller || !read)
+        co_return;
+    const kit::Guard self(this);
+    m_historyRetry = read;
+    try {
+        co_await read();
+        if (!self)
+            co_return;
+        m_historyFailed = false;
+    } catch (...) {
+        // The rows shown stay under the note; "none" is not said of a history that could not be read.
+        if (!self)
+            co_return;
+        m_historyFailed = true;
+        AppSnackbar::error(friendlyError(std::current_exception()));
+    }
+    rebuildHistory();
+}
+
 void ShopOrdersScreen::selectTab(int index)
 {
     // The history is read when it is first shown, from its first page and for every date.
     if (index == 1 && !m_historyOpened) {
         m_historyOpened = true;
-        kit::spawn(m_controller->setHistoryRange(m_range), "order history");
+        kit::spawn(readHistory([this, range = m_range] { return m_controller->setHistoryRange(range); }),
+                   "order history");
     }
     m_tab = index;
     m_tabs->setCurrentIndex(index);
@@ -209,7 +285,8 @@ void ShopOrdersScreen::rebuildActive()
     kit::showRows(m_activeList, before, m_active);
     const bool waiting = m_controller->loadingOrders() && m_controller->orders().isEmpty();
     m_activeSpinner->setVisible(waiting);
-    m_activeEmpty->setVisible(!waiting);
+    m_activeEmpty->setVisible(!waiting && !m_liveFailed);
+    m_liveFailure->setVisible(m_liveFailed);
 }
 
 void ShopOrdersScreen::setRange(const std::optional<DateRange> &range)
@@ -218,7 +295,8 @@ void ShopOrdersScreen::setRange(const std::optional<DateRange> &range)
     // The rows held outside the new period go at once; the period's pages and total follow.
     rebuildHistory();
     if (m_historyOpened)
-        kit::spawn(m_controller->setHistoryRange(range), "order history of a period");
+        kit::spawn(readHistory([this, range] { return m_controller->setHistoryRange(range); }),
+                   "order history of a period");
 }
 
 void ShopOrdersScreen::rebuildHistory()
@@ -226,6 +304,8 @@ void ShopOrdersScreen::rebuildHistory()
     const QList<OrderModel> before =
         std::exchange(m_period, OrderLists::inPeriod(m_controller->orderHistory(), m_range));
     kit::showRows(m_historyList, before, m_period);
+    m_historyEmpty->setVisible(!m_historyFailed);
+    m_historyFailure->setVisible(m_historyFailed);
     showTotal();
 }
 
@@ -286,16 +366,19 @@ QCoro::Task<> ShopOrdersScreen::_scanForOrder()
         co_return;
     const QString code = text->trimmed().toUpper();
 
-    // The live orders are read again; an order no longer live is looked up by its reference. A
-    // failed orders load ends the scan without a message.
+    // The live orders are read again; an order no longer live is looked up by its reference.
+    std::optional<OrderModel> found;
     try {
         co_await controller->loadOrders();
-    } catch (const std::exception &) {
+        if (!self || !controller)
+            co_return;
+        found = co_await controller->findOrderByReference(code);
+    } catch (...) {
+        // Said: an order that could not be looked up is never one that no longer exists.
+        if (self)
+            AppSnackbar::error(friendlyError(std::current_exception()));
         co_return;
     }
-    if (!self || !controller)
-        co_return;
-    const std::optional<OrderModel> found = co_await controller->findOrderByReference(code);
     if (!self || !controller)
         co_return;
     if (!found) {
@@ -324,7 +407,9 @@ QCoro::Task<> ShopOrdersScreen::_flashTo(QString orderId)
     if (indexOf() < 0) {
         try {
             co_await m_controller->loadOrders();
-        } catch (const std::exception &) {
+        } catch (...) {
+            if (self)
+                AppSnackbar::error(friendlyError(std::current_exception()));
             co_return;
         }
         if (!self)

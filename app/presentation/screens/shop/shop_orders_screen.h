@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@ class OrderCard;
 class ProgressSpinner;
 class QLabel;
 class QPushButton;
+class ReadFailureNote;
 class QStackedWidget;
 class QToolButton;
 class ShopBottomNav;
@@ -36,7 +38,8 @@ class LazyList;
 // "/shop/orders": the active orders as cards with their actions, and the history of finished
 // orders with a period filter and the period's completed total. Ticks every second while open:
 // the countdowns advance and overdue preparing orders are moved to ready. An order is found by
-// scanning its reference. Optional map argument: "openHistory", "highlightOrderId".
+// scanning its reference. A failed read of a tab's list is said above it, with a way to read it
+// again, until a read succeeds. Optional map argument: "openHistory", "highlightOrderId".
 class ShopOrdersScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
@@ -63,6 +66,9 @@ public:
     ShopBottomNav *bottomNav() const { return m_nav; }
     kit::ClockTimer *ticker() const { return m_ticker; }
     OrderCard *cardOf(const QString &orderId) const;
+    ReadFailureNote *liveFailure() const { return m_liveFailure; }
+    ReadFailureNote *historyFailure() const { return m_historyFailure; }
+    QLabel *historyEmptyLabel() const { return m_historyEmpty; }
 
     // The one way tests reach the private parts below; defined by the tests that need it.
     struct ForTests;
@@ -71,6 +77,12 @@ private:
     QCoro::Task<> _openFromNotif(QString orderId);
     QCoro::Task<> _scanForOrder();
     QCoro::Task<> _flashTo(QString orderId);
+    // Runs a read of a tab's list, remembered for the note's button: a failure is said and noted
+    // until a read succeeds.
+    QCoro::Task<> readLive(std::function<QCoro::Task<>()> read);
+    QCoro::Task<> readHistory(std::function<QCoro::Task<>()> read);
+    // The tab's list under its failure note.
+    static QWidget *withNote(ReadFailureNote *note, QWidget *under);
 
     BackHeader *buildHeader(const AppLocalizations &l);
     QWidget *buildTabBar();
@@ -95,6 +107,10 @@ private:
     QString m_highlighted;
     int m_tab = 0;
     bool m_historyOpened = false;
+    bool m_liveFailed = false;
+    bool m_historyFailed = false;
+    std::function<QCoro::Task<>()> m_liveRetry;
+    std::function<QCoro::Task<>()> m_historyRetry;
 
     BackHeader *m_header;
     QToolButton *m_scan;
@@ -104,6 +120,9 @@ private:
     ProgressSpinner *m_activeSpinner = nullptr;
     QLabel *m_activeEmpty = nullptr;
     kit::LazyList *m_historyList;
+    QLabel *m_historyEmpty = nullptr;
+    ReadFailureNote *m_historyFailure = nullptr;
+    ReadFailureNote *m_liveFailure = nullptr;
     DateRangeFilter *m_filter;
     QLabel *m_total;
     ShopBottomNav *m_nav;
