@@ -10,33 +10,21 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QPointer>
-#include <QUrl>
 #include <QSignalSpy>
+#include <QUrl>
+
+#include "product_rows.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-Decimal dec(const char *text)
-{
-    return *Decimal::parse(QString::fromLatin1(text));
-}
+using testsupport::dec;
 
-// A product row as the shop reads it; `extra` adds or replaces columns.
 ProductModel product(const QString &id, const QString &unit, double price, double stock,
                      const QJsonObject &extra = {})
 {
-    QJsonObject row{{"id", id},
-                    {"shop_id", "shop-a"},
-                    {"name_ar", id + "-ar"},
-                    {"name_fr", id},
-                    {"price", price},
-                    {"unit_type", unit},
-                    {"stock", stock},
-                    {"created_at", "2026-01-05T08:00:00Z"}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        row.insert(it.key(), it.value());
-    return ProductModel::fromMap(row);
+    return testsupport::productRow(id, unit, price, stock, extra);
 }
 
 ShopCustomerModel client(const QString &customerId, const QJsonObject &extra = {})
@@ -592,7 +580,8 @@ TEST(PosSaleTest, AModeAndACashTextAloneAreNoSale)
 
 TEST(PosSaleTest, TheSaleInProgressIsTheSessionsAndGoesWithIt)
 {
-    supabase::Client client(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("sb_publishable_test"));
+    supabase::Client client(QUrl(QStringLiteral("http://127.0.0.1:9")),
+                            QStringLiteral("sb_publishable_test"));
     auto *session = new Session(client, QStringLiteral("shop-a"));
     QPointer<PosSale> sale = &session->sale();
     EXPECT_EQ(&session->sale(), sale.data()) << "one sale for the session's life";

@@ -12,6 +12,8 @@
 
 #include <QJsonObject>
 
+#include "product_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,26 +21,12 @@
 
 namespace {
 
-Decimal dec(const char *text)
-{
-    return *Decimal::parse(QString::fromLatin1(text));
-}
+using testsupport::dec;
 
-// A product row as the shop and the catalogue read it; `extra` adds or replaces columns.
 ProductModel product(const QString &id, const QString &unit, double price, double stock,
                      const QJsonObject &extra = {})
 {
-    QJsonObject row{{"id", id},
-                    {"shop_id", "shop-a"},
-                    {"name_ar", id + "-ar"},
-                    {"name_fr", id},
-                    {"price", price},
-                    {"unit_type", unit},
-                    {"stock", stock},
-                    {"created_at", "2026-01-05T08:00:00Z"}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        row.insert(it.key(), it.value());
-    return ProductModel::fromMap(row);
+    return testsupport::productRow(id, unit, price, stock, extra);
 }
 
 // One side's door to the lines: the presses as that side's screen runs them.
