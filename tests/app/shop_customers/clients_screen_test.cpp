@@ -36,7 +36,7 @@ protected:
         ShopScreensTest::SetUp();
         QList<kit::RoutePage> pages{
             {QStringLiteral("/shop/clients"),
-             [this](const QVariant &) { return new ShopClientsScreen(*registry.find<Session>()); },
+             [this](const QVariant &) { return new ShopClientsScreen(session()); },
              {},
              {}}};
         for (const char *name : {"/shop/clients/detail", "/shop/clients/offline-detail"}) {

@@ -1,6 +1,6 @@
 #include "presentation/controllers/common/role_controller_support.h"
 
-#include "data/services/auth_service.h"
+#include "presentation/controllers/session/session.h"
 
 #include "kit/spawn.h"
 
@@ -17,7 +17,7 @@ Q_LOGGING_CATEGORY(lcRoles, "korvani.orders")
 
 namespace roles {
 
-QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QString orderId,
+QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QString userId, QString orderId,
                                                  QList<QList<OrderModel>> lists, OrdersRepository::Side side)
 {
     for (const QList<OrderModel> &list : lists) {
@@ -29,10 +29,9 @@ QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QStri
     try {
         if (!client)
             throw std::logic_error("an order was looked for before start-up made the backend client");
-        const std::optional<QString> callerId = AuthService::userIdOf(client);
-        if (!callerId)
+        if (!Session::speaksFor(client, userId))
             co_return std::nullopt;
-        co_return co_await OrdersRepository(*client).find(side, *callerId, orderId);
+        co_return co_await OrdersRepository(*client).find(side, userId, orderId);
     } catch (const std::exception &e) {
         // The callers open the orders list instead; the reason is not lost for all that.
         qCWarning(lcRoles, "order %s could not be read: %s", qPrintable(orderId), e.what());
@@ -67,7 +66,7 @@ QCoro::Task<> runCoalesced(std::shared_ptr<ReloadState> state, std::function<QCo
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> quietAfterSignOut(QPointer<supabase::Client> client, QCoro::Task<> load)
+QCoro::Task<> quietAfterSignOut(QPointer<supabase::Client> client, QString userId, QCoro::Task<> load)
 {
     std::exception_ptr failure;
     try {
@@ -75,15 +74,15 @@ QCoro::Task<> quietAfterSignOut(QPointer<supabase::Client> client, QCoro::Task<>
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && AuthService::userIdOf(client.data()))
+    if (failure && Session::speaksFor(client.data(), userId))
         std::rethrow_exception(failure);
 }
 
 } // namespace
 
-void spawnLoad(supabase::Client *client, QCoro::Task<> load, const char *what)
+void spawnLoad(supabase::Client *client, QString userId, QCoro::Task<> load, const char *what)
 {
-    kit::spawn(quietAfterSignOut(client, std::move(load)), what);
+    kit::spawn(quietAfterSignOut(client, std::move(userId), std::move(load)), what);
 }
 
 QCoro::Task<> nothing()

@@ -89,6 +89,11 @@ public:
     // The shop's id for a call about to be sent; throws (AuthException "session_missing") before
     // anything is sent once the client no longer speaks for this shop (signed out or switched).
     QString shopId() const;
+    // Whether the client still speaks for this shop (the session's check); what starts work in the
+    // background asks it first.
+    bool speaksForShop() const;
+    // The shop's id as given at construction, whoever the client speaks for now.
+    const QString &ownerId() const { return m_shopId; }
 
     ShopOrders &ordersArea() { return *m_orders; }
     ShopStock &stockArea() { return *m_stock; }
