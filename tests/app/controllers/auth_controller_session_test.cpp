@@ -137,6 +137,38 @@ TEST_F(AuthControllerTest, EachSignedInUserHasANewSessionAndNothingOfTheLast)
     EXPECT_EQ(sessionThingsRegistered, 0);
 }
 
+// The client signed out without the account's logout (a tool signing out by hand, no user held):
+// what the session owns stops at once, and the same user signing in again gets a new session.
+TEST_F(AuthControllerTest, AClientSignedOutEndsItsSessionAndTheSameUserGetsANewOne)
+{
+    const TestUser user = backend.createUser(QStringLiteral("shop"), QStringLiteral("twice_shop"), kPin,
+                                             QStringLiteral("twice@korvani.test"));
+    backend.sql(QStringLiteral("UPDATE public.users SET terms_accepted_at = now() WHERE id = $1"), {user.id});
+    signIn(user);
+    ASSERT_EQ(route(), QStringLiteral("/shop/dashboard"));
+    const QPointer<Session> first = controller->session();
+    ASSERT_TRUE(first);
+    const Owned owned(*first);
+    ASSERT_TRUE(owned.shop);
+    ASSERT_TRUE(waitFor([&] { return owned.shop->channelCount(true) > 0; }, 8000));
+
+    controller->currentUser = std::nullopt;
+    await(client->auth().signOut());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->hasEnded());
+    EXPECT_FALSE(controller->session());
+    EXPECT_TRUE(waitFor([&] { return owned.shop && owned.shop->channelCount() == 0; }))
+        << "its channels closed with the end";
+
+    signIn(user);
+    Session *second = controller->session();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first.data());
+    EXPECT_EQ(second->userId(), user.id);
+    EXPECT_TRUE(waitFor([&] { return owned.allGone(); }));
+    EXPECT_TRUE(registryHoldsNothingOfASession(registry));
+}
+
 // Two shops on one desk, one after the other: each one's orders badge counts from its own last
 // visit to its orders, kept across sign-outs, not from the other's.
 TEST_F(AuthControllerTest, EachAccountCountsItsBadgesFromItsOwnLastVisit)

@@ -23,7 +23,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-
 namespace customerhome {
 void CustomerScreensTest::SetUp()
 {

@@ -6,9 +6,9 @@
 #include "demo_app_fixture.h"
 #include "shown_texts.h"
 
+#include "core/utils/fmt.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
-#include "core/utils/fmt.h"
 #include "presentation/widgets/common/bottom_nav_bar.h"
 #include "presentation/widgets/common/help_bubble_placement.h"
 #include "presentation/widgets/common/help_mark.h"

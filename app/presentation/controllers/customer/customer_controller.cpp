@@ -42,8 +42,8 @@ CustomerController::~CustomerController()
 
 void CustomerController::onInit()
 {
-    // Made while signing out (a screen built after the session ended): there is nothing to load,
-    // and the sign-out removes it.
+    // Started while the client no longer speaks for its user (signed out, or another user):
+    // there is nothing to load, and the session's end closes it.
     supabase::Client *client = m_context.clientOrNull();
     const QString &customerId = m_context.customerId();
     if (!Session::speaksFor(client, customerId))

@@ -23,8 +23,8 @@ class NotificationController : public kit::Controller
     Q_OBJECT
 public:
     // `backend`: the client the list and its channel use, null when start-up made none; `userId`:
-    // the user whose notifications they are. Nothing is read or sent once the client no longer
-    // speaks for that user.
+    // the user whose notifications they are. The list is read, emptied or marked read as a whole,
+    // and the channel opened, only while the client speaks for that user.
     NotificationController(supabase::Client *backend, QString userId, QObject *parent = nullptr);
     ~NotificationController() override;
 

@@ -66,7 +66,8 @@ void Session::end()
     m_ended = true;
     // Closed, not deleted: the end may come from inside one of their own calls. They go with the
     // session, when whoever ends it lets it go.
-    for (kit::Controller *made : std::initializer_list<kit::Controller *>{m_notifications, m_customer, m_shop}) {
+    for (kit::Controller *made :
+         std::initializer_list<kit::Controller *>{m_notifications, m_customer, m_shop}) {
         if (made)
             made->onClose();
     }

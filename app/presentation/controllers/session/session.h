@@ -67,6 +67,7 @@ public:
     SocialService &social() const;
     FeedbackService &feedback() const;
     DataExportService &dataExport() const;
+    // The presence stamps, until the session ends.
     PresenceService &presence() const;
     ChatDrafts &drafts() { return m_drafts; }
     // When this user last opened each tab of its bottom bar.
@@ -125,12 +126,12 @@ private:
     struct Services;
     std::shared_ptr<Services> m_services;
     bool m_ended = false;
-    // Its children from here on: they go with it.
+    // Gone at the end, before the services.
     QPointer<PresenceService> m_presence;
+    ChatDrafts m_drafts;
+    // Its children, which go with it; the controllers made on first need.
     NavBadgeService *m_badges;
     PosSale *m_sale;
-    ChatDrafts m_drafts;
-    // Made on first need.
     ShopController *m_shop = nullptr;
     CustomerController *m_customer = nullptr;
     NotificationController *m_notifications = nullptr;

@@ -72,8 +72,8 @@ supabase::Client &ShopController::backend() const
 
 void ShopController::onInit()
 {
-    // Made while signing out (a screen built after the session ended): there is nothing to load,
-    // and the sign-out removes it.
+    // Started while the client no longer speaks for its user (signed out, or another user):
+    // there is nothing to load, and the session's end closes it.
     if (!speaksForShop())
         return;
     roles::spawnLoad(m_backend, m_shopId, refresh(), "first shop refresh");

@@ -45,9 +45,9 @@ class NavBadgeService;
 // thousands of products, orders in progress and clients should not hold them all from sign-in on.
 enum class ShopList { Products, Orders, Clients, Proofs };
 
-// The shop side's live state and its backend operations. Made by the shop's session on its first
-// need (the binding of "/shop/dashboard", a screen built with the session) and registered
-// permanently; removed by force at logout, which closes what it owns.
+// The shop side's live state and its backend operations. Made and started by the shop's session on
+// its first need (the binding of "/shop/dashboard", a screen built with the session), a child of
+// the session; closed when the session ends (at logout), which closes what it owns.
 // It holds the shop's own row and the sales at the counter; every other list, channel and
 // operation belongs to one area (orders, stock, clients and credit books, finance, chat, proofs),
 // a child of the controller. The areas' lists and operations are reachable here under the names

@@ -28,8 +28,7 @@ void sendOrderNotice(supabase::Client *client, NotificationMessage message)
 QCoro::Task<std::optional<OrderModel>> ShopOrders::findOrderById(QString orderId)
 {
     return roles::findOrder(m_shop.backendOrNull(), m_shop.ownerId(), std::move(orderId),
-                            {orders(), orderHistory()},
-                            OrdersRepository::Side::Shop);
+                            {orders(), orderHistory()}, OrdersRepository::Side::Shop);
 }
 
 QCoro::Task<> ShopOrders::acceptOrder(QString orderId, int prepMinutes)
