@@ -75,13 +75,11 @@
 
 namespace {
 
-// The session signed-in screens are built with: the account controller's, else the one over the
-// process's client (tools and tests that sign in without the account flow); none while signed out.
+// The session signed-in screens are built with: the account controller's; none while signed out.
 Session *routeSession()
 {
-    if (AuthController *auth = kit::Registry::instance().find<AuthController>())
-        return auth->session();
-    return Session::enter(SupabaseService::instance().clientOrNull());
+    AuthController *auth = kit::Registry::instance().find<AuthController>();
+    return auth ? auth->session() : nullptr;
 }
 
 // `Screen` built from `args`, given the session first when it takes one; inside the navigator it

@@ -4,6 +4,7 @@
 
 #include "data/backend/supabase_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "presentation/widgets/common/bottom_nav_bar.h"
@@ -268,8 +269,9 @@ void measureLists(int opens)
     // the controller opens its channels.
     (void)QTest::qWaitFor(
         [] {
-            const ShopController *shop = kit::Registry::instance().find<ShopController>();
-            return !shop || shop->channelCount() > 0;
+            AuthController *auth = kit::Registry::instance().find<AuthController>();
+            Session *session = auth ? auth->session() : nullptr;
+            return !session || session->shop()->channelCount() > 0;
         },
         120000);
     requests.settle(1500, 120000);

@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     int productReads = 0;
     session.countReplies(productReads, bench::pathEndsWith("/rest/v1/products"));
 
-    Session &signedIn = *Session::enter(&session.client());
+    Session &signedIn = session.session();
     CustomerController *controller = signedIn.customer();
     QTest::qWait(500); // the controller's own opening loads
     bool oneRead = true;

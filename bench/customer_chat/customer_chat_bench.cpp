@@ -32,7 +32,7 @@ int main(int argc, char **argv)
 
     const bench::BenchSession signedIn(backend, customer);
     // The customer's session, as the route table hands it to the screen.
-    Session &session = *Session::enter(&signedIn.client());
+    Session &session = signedIn.session();
     CustomerController *controller = session.customer();
     if (!QTest::qWaitFor([&] { return controller->myShops().size() == 2; }, 30000)) {
         std::printf("the controller did not load the shops\n");

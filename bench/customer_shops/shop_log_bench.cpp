@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     }
 
     const bench::BenchSession session(backend, customer);
-    Session &signedIn = *Session::enter(&session.client());
+    Session &signedIn = session.session();
     signedIn.customer();
     QTest::qWait(1500); // the controller's opening loads
 

@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     session.countReplies(reads,
                          [](const QString &path) { return path.contains(QLatin1String("/rest/v1/")); });
 
-    Session &shopSession = *Session::enter(&session.client());
+    Session &shopSession = session.session();
     ShopController *controller = shopSession.shop();
     // Sign-in reads no list; the one the screens show is read ahead, as their first opening asks.
     controller->want(ShopList::Clients);

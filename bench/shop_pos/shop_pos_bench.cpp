@@ -69,7 +69,7 @@ int main(int argc, char **argv)
 
     const bench::BenchSession session(backend, shop);
 
-    Session &shopSession = *Session::enter(&session.client());
+    Session &shopSession = session.session();
     ShopController *controller = shopSession.shop();
     // Sign-in reads no list; those the screen shows are read ahead, as its first opening asks (a
     // read still running at the end would be reported as a leak).

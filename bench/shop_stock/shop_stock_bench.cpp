@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     int requests = 0;
     session.countReplies(requests);
 
-    Session &shopSession = *Session::enter(&session.client());
+    Session &shopSession = session.session();
     ShopController *controller = shopSession.shop();
     // Sign-in reads no list; the one the screen shows is read ahead, as its first opening asks.
     controller->want(ShopList::Products);

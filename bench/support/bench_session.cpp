@@ -16,6 +16,13 @@
 
 namespace bench {
 
+namespace {
+
+// The one signed in now: a bench signs in once at a time.
+const BenchSession *current = nullptr;
+
+} // namespace
+
 testsupport::Backend &freshBackend()
 {
     testsupport::Backend &backend = testsupport::Backend::instance();
@@ -31,6 +38,7 @@ void joinShop(testsupport::Backend &backend, const QString &shopId, const QStrin
 }
 
 BenchSession::BenchSession(testsupport::Backend &backend, const testsupport::TestUser &user)
+    : m_userId(user.id)
 {
     supabase::ClientOptions options =
         SupabaseService::clientOptions(std::make_shared<supabase::MemoryLocalStorage>());
@@ -40,18 +48,28 @@ BenchSession::BenchSession(testsupport::Backend &backend, const testsupport::Tes
     QCoro::waitFor(m_client->initialize());
     QCoro::waitFor(m_client->auth().setSession(user.refreshToken));
     SupabaseService::instance().setClient(m_client.get());
+    current = this;
 }
 
 Session &session()
 {
-    Session *session = Session::enter(SupabaseService::instance().clientOrNull());
-    if (!session)
+    if (!current)
         throw std::logic_error("a bench session needs a signed-in client");
-    return *session;
+    return current->session();
+}
+
+Session &BenchSession::session() const
+{
+    if (!m_session)
+        m_session = std::make_unique<Session>(*m_client, m_userId);
+    return *m_session;
 }
 
 BenchSession::~BenchSession()
 {
+    if (current == this)
+        current = nullptr;
+    m_session.reset();
     kit::Registry::instance().clear();
     SupabaseService::instance().setClient(nullptr);
     m_client.reset();

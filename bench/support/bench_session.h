@@ -20,8 +20,8 @@ testsupport::Backend &freshBackend();
 // Makes the customer a client of the shop, as joining with the shop's code does.
 void joinShop(testsupport::Backend &backend, const QString &shopId, const QString &customerId);
 
-// A client signed in as `user` that serves the app's services; on destruction the controllers go,
-// then the client.
+// A client signed in as `user` that serves the app's services, and the user's session over it (as
+// the account controller owns one in the app); on destruction the session goes, then the client.
 class BenchSession
 {
 public:
@@ -31,12 +31,16 @@ public:
     BenchSession &operator=(const BenchSession &) = delete;
 
     supabase::Client &client() const;
+    // The user's session, made on first use.
+    Session &session() const;
     // Adds one to `count` for every finished request whose path passes `match` (every request when
     // `match` is empty).
     void countReplies(int &count, const std::function<bool(const QString &path)> &match = {}) const;
 
 private:
     std::unique_ptr<supabase::Client> m_client;
+    QString m_userId;
+    mutable std::unique_ptr<Session> m_session;
 };
 
 // The session of the user the current BenchSession signed in, as the route table builds screens

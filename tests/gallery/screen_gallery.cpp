@@ -437,9 +437,8 @@ private:
             // Without a user the account controller leaves the signing out to us.
             m_auth->currentUser = std::nullopt;
             m_auth->staffMode = false;
+            // The session ends with the client's sign-out; the next sign-in makes a new one.
             co_await auth.logout();
-            kit::Registry::instance().remove<ShopController>(true);
-            kit::Registry::instance().remove<CustomerController>(true);
             m_signedInAs.clear();
             // A sign-out the app started itself (a refresh refused on a busy machine) clears the
             // username the sign-in screens show: let it finish, then keep the last account's.

@@ -3,6 +3,7 @@
 
 #include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
+#include "presentation/controllers/session/session.h"
 
 #include "kit/navigator_view.h"
 #include "kit/overlay.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace testsupport {
 namespace {
@@ -48,6 +51,34 @@ supabase::Client *appClient()
 QString appUserId()
 {
     return AuthService::userIdOf(appClient()).value_or(QString());
+}
+
+HeldSession::~HeldSession()
+{
+    end();
+}
+
+Session &HeldSession::get()
+{
+    supabase::Client *client = appClient();
+    const QString userId = appUserId();
+    if (!client || userId.isEmpty())
+        throw std::logic_error("a session needs a signed-in client");
+    if (m_session && m_session->userId() == userId && &m_session->client() == client)
+        return *m_session;
+    end();
+    m_session = new Session(*client, userId);
+    return *m_session;
+}
+
+void HeldSession::end()
+{
+    Session *ending = m_session.data();
+    if (!ending)
+        return;
+    m_session = nullptr;
+    ending->end();
+    ending->deleteLater();
 }
 
 std::unique_ptr<supabase::Client> startAppClient(const QUrl &url, const QString &key,

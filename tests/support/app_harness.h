@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -17,6 +18,7 @@ namespace supabase {
 class Client;
 class MemoryLocalStorage;
 } // namespace supabase
+class Session;
 
 namespace testsupport {
 
@@ -34,6 +36,27 @@ supabase::Client *appClient();
 // The user the process's client is signed in as; empty while signed out. The id a controller
 // built by hand in a test is given with that client.
 QString appUserId();
+
+// The session of the user the process's client is signed in as, held by a test that signs in
+// without the account flow as the account controller holds one in the app: made on first need,
+// replaced when the process's client or its user changes (the last one ended first), ended by end()
+// and at destruction.
+class HeldSession
+{
+public:
+    HeldSession() = default;
+    ~HeldSession();
+    HeldSession(const HeldSession &) = delete;
+    HeldSession &operator=(const HeldSession &) = delete;
+
+    // Throws logic_error while the process's client names no user.
+    Session &get();
+    // Ends it as signing out does (its controllers close at once) and deletes it later.
+    void end();
+
+private:
+    QPointer<Session> m_session;
+};
 
 // A 480 x 800 window around the router's view, shown and exposed, the overlay's host, with
 // `pages` as the router's routes. False when the window was never exposed.

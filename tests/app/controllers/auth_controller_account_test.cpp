@@ -4,6 +4,7 @@
 
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "presentation/errors/friendly_error.h"
@@ -42,9 +43,10 @@ TEST_F(AuthControllerTest, LogoutRunsOnceAndLeavesNothingBehind)
     EXPECT_TRUE(controller->staffMode());
     EXPECT_TRUE(QSettings().value(QStringLiteral("session_is_staff")).toBool());
     ASSERT_EQ(route(), QStringLiteral("/shop/dashboard"));
-    registry.put(new CustomerController(testsupport::appClient(), testsupport::appUserId()), true);
+    ASSERT_TRUE(controller->session());
+    QPointer<CustomerController> customer = controller->session()->customer();
     controller->pendingPin = kPin;
-    QPointer<ShopController> shop = registry.find<ShopController>();
+    QPointer<ShopController> shop = controller->session()->findChild<ShopController *>();
     ASSERT_TRUE(shop);
 
     // Two logouts at once: the second returns at once, and the sign-out event of the first
@@ -60,6 +62,7 @@ TEST_F(AuthControllerTest, LogoutRunsOnceAndLeavesNothingBehind)
     EXPECT_EQ(entered(QStringLiteral("/auth/username")), 1);
     EXPECT_EQ(requests(QStringLiteral("/auth/v1/logout")), 1);
     EXPECT_FALSE(shop);
+    EXPECT_FALSE(customer);
     expectSignedOut();
 }
 
@@ -76,12 +79,14 @@ TEST_F(AuthControllerTest, LogoutCompletesOffline)
     controller->pendingUsername = QStringLiteral("far_away");
     controller->staffMode = true;
     secure->items.insert(QStringLiteral("auth_username"), QStringLiteral("far_away"));
-    registry.put(new CustomerController(testsupport::appClient(), testsupport::appUserId()), true);
+    ASSERT_TRUE(controller->session());
+    QPointer<CustomerController> customer = controller->session()->customer();
     ASSERT_TRUE(client->auth().currentSession());
 
     await(controller->logout());
     EXPECT_EQ(entered(QStringLiteral("/auth/username")), 1);
     expectSignedOut();
+    EXPECT_TRUE(waitFor([&] { return !customer; }));
 }
 
 TEST_F(AuthControllerTest, SessionEndedElsewhereLogsOutOnce)

@@ -81,8 +81,6 @@ void AuthControllerTest::TearDown()
     if (client)
         servicetest::settle(client.get());
     registry.remove<AuthController>(true);
-    registry.remove<ShopController>(true);
-    registry.remove<CustomerController>(true);
     kit::Overlay::instance().closeTop();
     environment.restore();
     window.reset();
@@ -196,8 +194,7 @@ void AuthControllerTest::expectSignedOut()
     EXPECT_FALSE(controller->loggingOut);
     EXPECT_FALSE(QSettings().value(QStringLiteral("session_is_staff")).toBool());
     EXPECT_FALSE(secure->items.contains(QStringLiteral("auth_username")));
-    EXPECT_FALSE(registry.isRegistered<ShopController>());
-    EXPECT_FALSE(registry.isRegistered<CustomerController>());
+    EXPECT_FALSE(controller->session());
 }
 
 } // namespace authtest

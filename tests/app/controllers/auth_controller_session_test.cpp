@@ -4,8 +4,13 @@
 
 #include "core/services/nav_badge_service.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/session/session.h"
+#include "presentation/controllers/shop/pos_sale.h"
 #include "presentation/controllers/shop/shop_controller.h"
+
+#include "kit/registry.h"
+#include "kit/router.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
 
 #include <QSettings>
@@ -22,6 +27,33 @@ namespace {
 
 const QString kOtherId = QStringLiteral("00000000-0000-0000-0000-0000000000aa");
 
+// What a session owns, watched from outside: each goes with the session.
+struct Owned
+{
+    explicit Owned(Session &session)
+        : session(&session), shop(session.findChild<ShopController *>()),
+          customer(session.findChild<CustomerController *>()), notifications(session.notifications()),
+          sale(&session.sale()), badges(&session.badges())
+    {}
+
+    bool allGone() const { return !session && !shop && !customer && !notifications && !sale && !badges; }
+
+    QPointer<Session> session;
+    QPointer<ShopController> shop;
+    QPointer<CustomerController> customer;
+    QPointer<NotificationController> notifications;
+    QPointer<PosSale> sale;
+    QPointer<NavBadgeService> badges;
+};
+
+// Whether the registry holds anything that is a session's: it holds app-wide objects only.
+bool registryHoldsNothingOfASession(const kit::Registry &registry)
+{
+    return !registry.isRegistered<Session>() && !registry.isRegistered<ShopController>() &&
+           !registry.isRegistered<CustomerController>() && !registry.isRegistered<NotificationController>() &&
+           !registry.isRegistered<PosSale>() && !registry.isRegistered<NavBadgeService>();
+}
+
 TEST_F(AuthControllerTest, EachSignedInUserHasANewSessionAndNothingOfTheLast)
 {
     const auto accountOf = [this](const QString &role, const QString &name) {
@@ -34,6 +66,15 @@ TEST_F(AuthControllerTest, EachSignedInUserHasANewSessionAndNothingOfTheLast)
     const TestUser customerUser = accountOf(QStringLiteral("customer"), QStringLiteral("second_customer"));
     const TestUser otherCustomer = accountOf(QStringLiteral("customer"), QStringLiteral("third_customer"));
     EXPECT_FALSE(controller->session());
+    // Every screen that opens, the landings' included (whose bindings make the role's controller),
+    // finds the registry without a thing of the session.
+    int routesEntered = 0;
+    int sessionThingsRegistered = 0;
+    QObject::connect(&router, &kit::Router::routeEntered, window.get(), [&] {
+        ++routesEntered;
+        if (!registryHoldsNothingOfASession(registry))
+            ++sessionThingsRegistered;
+    });
 
     // A shop: its session, its controller with the shop it loaded, a draft.
     signIn(shopUser);
@@ -41,19 +82,23 @@ TEST_F(AuthControllerTest, EachSignedInUserHasANewSessionAndNothingOfTheLast)
     QPointer<Session> shopSession = controller->session();
     ASSERT_TRUE(shopSession);
     EXPECT_EQ(shopSession->userId(), shopUser.id);
-    QPointer<ShopController> shop = registry.find<ShopController>();
-    ASSERT_TRUE(shop);
-    EXPECT_EQ(shop.data(), shopSession->shop());
-    ASSERT_TRUE(waitFor([&] { return shop && shop->shop() && shop->shop()->id() == shopUser.id; }));
+    const Owned shopOwned(*shopSession);
+    ASSERT_TRUE(shopOwned.shop) << "made by the dashboard's binding";
+    EXPECT_EQ(shopOwned.shop.data(), shopSession->shop());
+    EXPECT_FALSE(shopOwned.customer);
+    EXPECT_EQ(shopOwned.notifications.data(), shopSession->notifications());
+    ASSERT_TRUE(waitFor([&] {
+        return shopOwned.shop && shopOwned.shop->shop() && shopOwned.shop->shop()->id() == shopUser.id;
+    }));
     shopSession->drafts().keep(shopUser.id, kOtherId, QStringLiteral("Pour le client"));
+    EXPECT_TRUE(registryHoldsNothingOfASession(registry));
 
-    // Signed out: no session, no controller, and both go.
+    // Signed out: no session, and all it owned goes with it.
     await(controller->logout());
     expectSignedOut();
     EXPECT_FALSE(controller->session());
-    EXPECT_FALSE(registry.find<ShopController>());
-    EXPECT_FALSE(registry.find<CustomerController>());
-    ASSERT_TRUE(waitFor([&] { return !shopSession && !shop; }));
+    ASSERT_TRUE(waitFor([&] { return shopOwned.allGone(); }));
+    EXPECT_TRUE(registryHoldsNothingOfASession(registry));
 
     // A customer on the same desk: a new session, empty, and none of the shop's state.
     signIn(customerUser);
@@ -63,27 +108,65 @@ TEST_F(AuthControllerTest, EachSignedInUserHasANewSessionAndNothingOfTheLast)
     EXPECT_EQ(customerSession->userId(), customerUser.id);
     EXPECT_TRUE(customerSession->drafts().isEmpty());
     EXPECT_EQ(customerSession->drafts().text(shopUser.id, kOtherId), QString());
-    EXPECT_FALSE(registry.isRegistered<ShopController>());
-    QPointer<CustomerController> customer = registry.find<CustomerController>();
-    ASSERT_TRUE(customer);
-    EXPECT_EQ(customer.data(), customerSession->customer());
-    customer->keepReceiptGiven(kOtherId,
-                               {QStringLiteral("BNA"), QStringLiteral("Moi"), QStringLiteral("/tmp/r.png")});
+    const Owned customerOwned(*customerSession);
+    EXPECT_FALSE(customerOwned.shop);
+    ASSERT_TRUE(customerOwned.customer) << "made by the home's binding";
+    EXPECT_EQ(customerOwned.customer.data(), customerSession->customer());
+    EXPECT_EQ(customerOwned.badges->account(), customerUser.id);
+    customerOwned.customer->keepReceiptGiven(
+        kOtherId, {QStringLiteral("BNA"), QStringLiteral("Moi"), QStringLiteral("/tmp/r.png")});
     customerSession->drafts().keep(customerUser.id, shopUser.id, QStringLiteral("Bonjour"));
-    ASSERT_TRUE(customer->receiptGiven(kOtherId));
+    ASSERT_TRUE(customerOwned.customer->receiptGiven(kOtherId));
+    EXPECT_TRUE(registryHoldsNothingOfASession(registry));
 
-    // Another customer signs in over the open session: it is replaced, with its controller, its
+    // Another customer signs in over the open session: it is replaced, with all it owned, its
     // receipts and its drafts.
     signIn(otherCustomer);
-    ASSERT_TRUE(waitFor([&] { return !customerSession && !customer; }));
+    ASSERT_TRUE(waitFor([&] { return customerOwned.allGone(); }));
     Session *next = controller->session();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->userId(), otherCustomer.id);
     EXPECT_TRUE(next->drafts().isEmpty());
-    CustomerController *nextCustomer = registry.find<CustomerController>();
+    CustomerController *nextCustomer = next->findChild<CustomerController *>();
     ASSERT_TRUE(nextCustomer);
     EXPECT_FALSE(nextCustomer->receiptGiven(kOtherId));
     EXPECT_EQ(nextCustomer, next->customer());
+    EXPECT_EQ(next->badges().account(), otherCustomer.id);
+    EXPECT_TRUE(registryHoldsNothingOfASession(registry));
+    EXPECT_GE(routesEntered, 3);
+    EXPECT_EQ(sessionThingsRegistered, 0);
+}
+
+// The client signed out without the account's logout (a tool signing out by hand, no user held):
+// what the session owns stops at once, and the same user signing in again gets a new session.
+TEST_F(AuthControllerTest, AClientSignedOutEndsItsSessionAndTheSameUserGetsANewOne)
+{
+    const TestUser user = backend.createUser(QStringLiteral("shop"), QStringLiteral("twice_shop"), kPin,
+                                             QStringLiteral("twice@korvani.test"));
+    backend.sql(QStringLiteral("UPDATE public.users SET terms_accepted_at = now() WHERE id = $1"), {user.id});
+    signIn(user);
+    ASSERT_EQ(route(), QStringLiteral("/shop/dashboard"));
+    const QPointer<Session> first = controller->session();
+    ASSERT_TRUE(first);
+    const Owned owned(*first);
+    ASSERT_TRUE(owned.shop);
+    ASSERT_TRUE(waitFor([&] { return owned.shop->channelCount(true) > 0; }, 8000));
+
+    controller->currentUser = std::nullopt;
+    await(client->auth().signOut());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->hasEnded());
+    EXPECT_FALSE(controller->session());
+    EXPECT_TRUE(waitFor([&] { return owned.shop && owned.shop->channelCount() == 0; }))
+        << "its channels closed with the end";
+
+    signIn(user);
+    Session *second = controller->session();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first.data());
+    EXPECT_EQ(second->userId(), user.id);
+    EXPECT_TRUE(waitFor([&] { return owned.allGone(); }));
+    EXPECT_TRUE(registryHoldsNothingOfASession(registry));
 }
 
 // Two shops on one desk, one after the other: each one's orders badge counts from its own last

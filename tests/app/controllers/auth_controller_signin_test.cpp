@@ -4,6 +4,7 @@
 #include "auth_controller_fixture.h"
 
 #include "presentation/controllers/auth/auth_navigation.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "presentation/errors/friendly_error.h"
@@ -357,7 +358,7 @@ TEST_F(AuthControllerTest, LandingDecidesBetweenEmailBanHomeAndTerms)
         if (row.termsAnswer == true)
             EXPECT_FALSE(userColumn(user.id, QStringLiteral("terms_accepted_at")).isNull()) << row.name;
         if (row.route == QStringLiteral("/shop/dashboard"))
-            EXPECT_TRUE(registry.isRegistered<ShopController>());
+            EXPECT_TRUE(controller->session() && controller->session()->findChild<ShopController *>());
         // Every landing tries to withdraw a scheduled deletion; its failure shows nothing.
         const int expected = row.argument == kOnboarding ? withdrawals : withdrawals + 1;
         EXPECT_TRUE(waitFor([&] { return requests(QStringLiteral("cancel_account_deletion")) == expected; }))

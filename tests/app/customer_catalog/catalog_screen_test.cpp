@@ -266,8 +266,8 @@ TEST_F(CatalogScreenTest, TheHeaderShowsTheCreditBookAndItsActions)
     shot(QStringLiteral("catalog_header_fr"));
 }
 
-// The header is built when its row comes into view, which may be after the registry stopped
-// giving the screen's controller (a route being replaced hides it): it still serves the screen's.
+// The header is built when its row comes into view, after the screen: it serves the screen's
+// controller, the session's one.
 TEST_F(CatalogScreenTest, AHeaderBuiltLaterServesTheScreensController)
 {
     CustomerCatalogScreen *catalog = open();
@@ -276,13 +276,12 @@ TEST_F(CatalogScreenTest, AHeaderBuiltLaterServesTheScreensController)
     const QString owedText = QString::number(book.debtBalance().value_or(Decimal()).roundedWhole());
     ASSERT_NE(owedText, QStringLiteral("0"));
     const QPointer<CustomerController> shown = customer();
-    registry.remove<CustomerController>(true);
-    ASSERT_TRUE(shown) << "closed, deleted later";
     catalog->list()->reloadRow(0);
     QCoreApplication::processEvents();
     CatalogShopHeader *header = catalog->shopHeader();
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(Bidi::strip(header->debtValue()->text()), owedText + QStringLiteral(" UM"));
+    EXPECT_EQ(customer(), shown.data()) << "the session keeps one controller for its whole life";
 }
 
 TEST_F(CatalogScreenTest, TheRequestButtonFollowsThePendingRequestsLive)

@@ -595,8 +595,7 @@ TEST_F(CustomerChatTest, ADraftBelongsToItsConversationAndItsWriter)
     openOnly(QStringLiteral("/home"));
     chat = openChat(shopA.id);
     EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Pour Alpha"));
-    Session *session = Session::enter(client.get());
-    ASSERT_TRUE(session);
+    Session *session = &this->session();
     EXPECT_EQ(session->drafts().text(QStringLiteral("someone-else"), shopA.id), QString());
     EXPECT_EQ(session->drafts().text(customer.id, shopA.id), QStringLiteral("Pour Alpha"));
     // Emptied by hand: nothing is kept.
@@ -615,7 +614,7 @@ TEST_F(CustomerChatTest, AShownChatOnItsOwnIsDeletedWhileItsSideCanStillBuildBub
     ASSERT_TRUE(waitFor([&] { return seen.size() == before + 200; }));
     // Outside the navigator, as a window of its own.
     auto chat = std::make_unique<CustomerChatScreen>(
-        *Session::enter(client.get()), QVariant::fromValue(CustomerChatArgs{shopA.id, QString()}));
+        session(), QVariant::fromValue(CustomerChatArgs{shopA.id, QString()}));
     chat->resize(480, 800);
     chat->show();
     ASSERT_TRUE(chatReady(chat.get()));

@@ -36,7 +36,7 @@ TEST_F(CustomerControllerTest, StartOpensOneChannelPerKindAndCloseRemovesThemAll
     servicetest::await(controller->loadMyShops());
     EXPECT_TRUE(waitFor([&] { return channelNames() == expected; }))
         << channelNames().join(' ').toStdString();
-    EXPECT_EQ(controller->m_shopStatusChannels.size(), 2);
+    EXPECT_EQ(started->m_shopStatusChannels.size(), 2);
 
     controller->onClose();
     EXPECT_TRUE(waitFor([&] { return client->realtime().channels().isEmpty(); }))
@@ -49,10 +49,7 @@ TEST_F(CustomerControllerTest, MadeWhileSignedOutItLoadsNothing)
     // that can only fail.
     servicetest::await(client->auth().signOut());
     const int failures = kit::spawnFailureCount();
-    controller = static_cast<InspectableCustomerController *>(registry.put<CustomerController>(
-        new InspectableCustomerController(client.get(),
-                                          AuthService::userIdOf(client.get()).value_or(QString())),
-        true));
+    startOwned();
     servicetest::settle(client.get());
     QTest::qWait(50);
     EXPECT_EQ(kit::spawnFailureCount(), failures);
@@ -101,16 +98,16 @@ TEST_F(CustomerControllerTest, BackendChangesReachTheListsLive)
 TEST_F(CustomerControllerTest, AReloadKeepsItsJoinedChannelsSoNoChangeFallsInAJoin)
 {
     startController();
-    const QPointer<supabase::RealtimeChannel> requests = controller->m_creditRequestsChannel;
-    const QPointer<supabase::RealtimeChannel> debts = controller->m_debtsChannel;
-    const QList<QPointer<supabase::RealtimeChannel>> statuses = controller->m_shopStatusChannels;
+    const QPointer<supabase::RealtimeChannel> requests = started->m_creditRequestsChannel;
+    const QPointer<supabase::RealtimeChannel> debts = started->m_debtsChannel;
+    const QList<QPointer<supabase::RealtimeChannel>> statuses = started->m_shopStatusChannels;
     ASSERT_TRUE(requests && debts);
 
     servicetest::await(controller->loadAllDebts());
     servicetest::await(controller->loadMyShops());
-    EXPECT_EQ(controller->m_creditRequestsChannel, requests);
-    EXPECT_EQ(controller->m_debtsChannel, debts);
-    EXPECT_EQ(controller->m_shopStatusChannels, statuses);
+    EXPECT_EQ(started->m_creditRequestsChannel, requests);
+    EXPECT_EQ(started->m_debtsChannel, debts);
+    EXPECT_EQ(started->m_shopStatusChannels, statuses);
     EXPECT_EQ(requests->state(), supabase::RealtimeChannel::State::Joined);
 
     // Written the moment the reload ends: a channel being joined again would miss it.
@@ -121,8 +118,8 @@ TEST_F(CustomerControllerTest, AReloadKeepsItsJoinedChannelsSoNoChangeFallsInAJo
     // A channel that is gone is opened again by the next reload.
     servicetest::await(client->removeChannel(requests));
     servicetest::await(controller->loadCreditRequests());
-    ASSERT_TRUE(controller->m_creditRequestsChannel);
-    EXPECT_NE(controller->m_creditRequestsChannel, requests);
+    ASSERT_TRUE(started->m_creditRequestsChannel);
+    EXPECT_NE(started->m_creditRequestsChannel, requests);
     EXPECT_TRUE(waitFor([&] { return channelNames(true).size() == 9; })) << channelNames(true).join(' ').toStdString();
 }
 
@@ -133,13 +130,13 @@ TEST_F(CustomerControllerTest, AFailingReadKeepsTheListAndItsChannel)
     ASSERT_TRUE(waitFor([&] { return controller->debts().size() == 1; }));
     // Let the reload the change started end.
     servicetest::settle(client.get());
-    const QPointer<supabase::RealtimeChannel> channel = controller->m_debtsChannel;
+    const QPointer<supabase::RealtimeChannel> channel = started->m_debtsChannel;
     ASSERT_TRUE(channel);
 
     su(QStringLiteral("revoke select on public.debts from authenticated"));
     EXPECT_THROW(servicetest::await(controller->loadAllDebts()), std::exception);
     EXPECT_EQ(controller->debts().size(), 1);
-    ASSERT_EQ(controller->m_debtsChannel, channel);
+    ASSERT_EQ(started->m_debtsChannel, channel);
     EXPECT_EQ(channel->state(), supabase::RealtimeChannel::State::Joined);
 
     // The catalogue alone re-opens its channel after a failed read, and says why.
@@ -147,7 +144,7 @@ TEST_F(CustomerControllerTest, AFailingReadKeepsTheListAndItsChannel)
     servicetest::await(controller->loadCatalog(shopA.id));
     EXPECT_TRUE(controller->error().has_value());
     EXPECT_FALSE(controller->isLoading());
-    EXPECT_TRUE(controller->m_catalogChannel);
+    EXPECT_TRUE(started->m_catalogChannel);
     EXPECT_TRUE(channelNames().contains(QStringLiteral("catalog-") + shopA.id));
 }
 

@@ -33,7 +33,10 @@ void CustomerControllerTest::SetUp()
 
 void CustomerControllerTest::TearDown()
 {
-    registry.remove<CustomerController>(true);
+    if (started) {
+        started->onClose();
+        started.reset();
+    }
     if (idle) {
         idle->onClose();
         idle.reset();
@@ -44,24 +47,35 @@ void CustomerControllerTest::TearDown()
     environment.restore();
 }
 
+InspectableCustomerController *CustomerControllerTest::startOwned()
+{
+    if (started)
+        started->onClose();
+    started = std::make_unique<InspectableCustomerController>(client.get(), testsupport::appUserId());
+    controller = started.get();
+    controller->onInit();
+    return started.get();
+}
+
 InspectableCustomerController *CustomerControllerTest::startController()
 {
-    controller = static_cast<InspectableCustomerController *>(registry.put<CustomerController>(
-        new InspectableCustomerController(client.get(),
-                                          AuthService::userIdOf(client.get()).value_or(QString())),
-        true));
+    startOwned();
+    waitForOpeningLoads();
+    return started.get();
+}
+
+void CustomerControllerTest::waitForOpeningLoads()
+{
     // onInit's loads: the shops, orders, proofs, the debts with both request lists, and messages.
     const bool loaded =
         waitFor([this] { return channelNames(true).size() == 9 && controller->myShops().size() == 2; });
     EXPECT_TRUE(loaded) << channelNames(true).join(QLatin1Char(' ')).toStdString();
     servicetest::settle(client.get());
-    return controller;
 }
 
 InspectableCustomerController *CustomerControllerTest::idleController()
 {
-    idle = std::make_unique<InspectableCustomerController>(
-        client.get(), AuthService::userIdOf(client.get()).value_or(QString()));
+    idle = std::make_unique<InspectableCustomerController>(client.get(), testsupport::appUserId());
     return idle.get();
 }
 

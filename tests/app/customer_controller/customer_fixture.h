@@ -45,9 +45,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Registers a fresh controller (which starts its loads and channels) and waits for the loads.
+    // Starts a fresh controller for the client's user (its loads and channels), as its session
+    // does, and waits for the opening loads.
     InspectableCustomerController *startController();
-    // A controller that was never registered: no load, no channel.
+    // The same without waiting; the fixture closes it at the end.
+    InspectableCustomerController *startOwned();
+    // Waits for the opening loads of `controller`: its nine channels and both shops.
+    void waitForOpeningLoads();
+    // A controller that was never started: no load, no channel.
     InspectableCustomerController *idleController();
 
     // As the database superuser; {A}, {B}, {U} (the signed-in customer) and {S} (another
@@ -73,7 +78,9 @@ protected:
     servicetest::ScopedPreferences preferences;
     std::unique_ptr<supabase::Client> client;
     kit::Registry &registry = kit::Registry::instance();
-    QPointer<InspectableCustomerController> controller;
+    // The controller the test drives: the one started here, or the one its screens use.
+    QPointer<CustomerController> controller;
+    std::unique_ptr<InspectableCustomerController> started;
     std::unique_ptr<InspectableCustomerController> idle;
     testsupport::TestUser shopA, shopB, customer, stranger;
 };

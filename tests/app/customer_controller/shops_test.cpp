@@ -104,7 +104,7 @@ TEST_F(CustomerControllerTest, LeavingTheCartsShopEmptiesTheCartInMemoryButKeeps
     servicetest::await(controller->setActiveShop(alpha));
     controller->addToCart(product(QStringLiteral("p1"), shopA.id, 10, 5), 2_dec);
     controller->setCartNote(QStringLiteral("vite"));
-    const QString key = *controller->_cartKey();
+    const QString key = *started->_cartKey();
 
     EXPECT_EQ(servicetest::await(controller->leaveShop(shopA.id)), std::nullopt);
     EXPECT_TRUE(controller->cart().isEmpty());

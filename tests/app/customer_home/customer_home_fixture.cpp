@@ -23,8 +23,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 namespace customerhome {
 void CustomerScreensTest::SetUp()
 {
@@ -49,7 +47,8 @@ void CustomerScreensTest::SetUp()
           "/customer/stats", "/customer/cart", "/customer/payment", "/order/details", "/notifications"})
         pages.append(testsupport::standIn(QString::fromLatin1(name)));
     ASSERT_TRUE(testsupport::showRouterWindow(window, pages));
-    startController();
+    controller = session().customer();
+    waitForOpeningLoads();
     openOnly(QStringLiteral("/home"));
     QObject::connect(client->network(), &QNetworkAccessManager::finished, client.get(),
                      [this](QNetworkReply *r) { requests.append(r->url().path()); });
@@ -60,17 +59,14 @@ void CustomerScreensTest::TearDown()
     testsupport::dismissOverlays();
     openOnly(QStringLiteral("/home"));
     testsupport::closeRouterWindow(window);
+    m_session.end();
     CustomerControllerTest::TearDown();
     flushDeletes();
 }
 
 Session &CustomerScreensTest::session()
 {
-    // The one registered for the fixture's client, as the route table finds it.
-    Session *signedIn = Session::enter(client.get());
-    if (!signedIn)
-        throw std::logic_error("the fixture's client names no user");
-    return *signedIn;
+    return m_session.get();
 }
 
 void CustomerScreensTest::openOnly(const QString &name, const QVariant &argument)

@@ -2,6 +2,7 @@
 
 // The customer's screens in a 480 x 800 window over the customer controller fixture, with
 // stand-in pages where they lead, the navigation badges loaded and the message bars recorded.
+#include "app_harness.h"
 #include "customer_fixture.h"
 
 #include "core/utils/app_snackbar.h"
@@ -40,7 +41,8 @@ protected:
     QPushButton *shownButton(const QString &name) const;
     void shot(const QString &name);
     void language(const QString &code);
-    // The signed-in customer's session, which the screens are built with.
+    // The signed-in customer's session, which the screens are built with; its controller is the
+    // one the tests drive.
     Session &session();
     // An order of the signed-in customer at shop A, created `minutesAgo` before the clock's now.
     QString addOrder(const QString &status, double total = 100, int minutesAgo = 5);
@@ -61,6 +63,7 @@ protected:
     QList<QPair<AppSnackbar::Kind, QString>> bars;
     QStringList requests;
     std::unique_ptr<QWidget> window;
+    testsupport::HeldSession m_session;
     int m_orderSerial = 0;
 };
 

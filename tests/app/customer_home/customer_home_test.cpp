@@ -88,15 +88,18 @@ TEST_F(CustomerBarTest, AReplyLandingAfterSignOutRegistersNoNewController)
     openOnly(QStringLiteral("/customer/home"));
     ASSERT_TRUE(routeIs(QStringLiteral("/customer/home")));
     ASSERT_NE(bar(), nullptr);
-    // Removed (as at sign-out) but not yet deleted: a late orders reply still lands on it.
-    customertest::InspectableCustomerController *leaving = controller.data();
-    registry.remove<CustomerController>(true);
+    // Ended (as at sign-out) but not yet deleted: a late orders reply still lands on its controller.
+    const QPointer<Session> ended = &session();
+    CustomerController *leaving = controller.data();
+    m_session.end();
     OrderModel::Fields late;
     late.id = QStringLiteral("late");
     late.status = QStringLiteral("pending");
     late.createdAt = clock.now();
     leaving->myOrders = QList<OrderModel>{OrderModel(late)};
-    EXPECT_EQ(registry.find<CustomerController>(), nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->customer(), leaving) << "an ended session makes no other controller";
+    EXPECT_FALSE(registry.isRegistered<CustomerController>());
 }
 
 TEST_F(CustomerBarTest, TapsReplaceTheRouteAndTheCurrentItemDoesNothing)
@@ -124,7 +127,7 @@ TEST_F(CustomerBarTest, TapsReplaceTheRouteAndTheCurrentItemDoesNothing)
         EXPECT_FALSE(standalone.cell(i)->isCurrent());
     // The bar's after-frame step has run: it marked nothing seen here.
     QCoreApplication::processEvents();
-    EXPECT_TRUE(registry.find<Session>()->badges()._seen().isEmpty());
+    EXPECT_TRUE(session().badges()._seen().isEmpty());
 }
 
 TEST_F(CustomerBarTest, HomeLoadsNothingOnOpenAndPullRunsTheThreeLoadsInOrder)

@@ -259,7 +259,7 @@ TEST_F(NotificationControllerTest, SecurityNoticeChecksTheSession)
 {
     // A security row from before the start, to update and delete.
     insert(QStringLiteral("security"), QStringLiteral(R"({"action":"session_check"})"), 60);
-    NotificationController *c = started();
+    const QPointer<NotificationController> c = started();
     const struct
     {
         const char *what;
@@ -302,7 +302,7 @@ TEST_F(NotificationControllerTest, SecurityNoticeChecksTheSession)
     ASSERT_TRUE(testsupport::waitFor(
         [&] { return router.currentRoute() == QStringLiteral("/auth/username"); }, 5000));
     EXPECT_FALSE(client->auth().currentSession());
-    EXPECT_FALSE(registry.isRegistered<NotificationController>()) << "closed with its route";
+    EXPECT_TRUE(testsupport::waitFor([&] { return !c; }, 3000)) << "gone with its session";
 }
 
 TEST_F(NotificationControllerTest, BackInFrontReplacesTheChannelAndReloads)
@@ -328,7 +328,7 @@ TEST_F(NotificationControllerTest, LogoutClosesItAndTheNextUseIsFresh)
     QPointer<NotificationController> c = started();
     await(auth->logout());
     ASSERT_EQ(router.currentRoute(), QStringLiteral("/auth/username"));
-    EXPECT_FALSE(registry.isRegistered<NotificationController>());
+    EXPECT_FALSE(auth->session());
     EXPECT_TRUE(testsupport::waitFor([&] { return !c; }, 3000));
     EXPECT_TRUE(testsupport::waitFor([&] { return channels() == 0; }, 5000));
 

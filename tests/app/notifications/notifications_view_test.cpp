@@ -367,7 +367,9 @@ TEST_F(NotificationsViewTest, SwipeFromTheEndDeletesAndTheMenuActs)
         EXPECT_TRUE(controller()->items().isEmpty());
         EXPECT_EQ(screen.currentBody(), screen.emptyView());
         EXPECT_FALSE(screen.menuButton()->isVisibleTo(&screen));
-        registry.remove<NotificationController>(true);
+        // The session's controller serves the next screen too: its writes end first, or the next
+        // opening's read, overlapping them, would be dropped.
+        backend.settle();
     }
 }
 
@@ -492,7 +494,6 @@ TEST_F(NotificationsViewTest, ScreenshotsInBothLanguages)
         controller()->items = QList<NotificationModel>{};
         QTest::qWait(30);
         shot(screen, QStringLiteral("notifications_empty_") + language);
-        registry.remove<NotificationController>(true);
         backend.settle();
     }
 }

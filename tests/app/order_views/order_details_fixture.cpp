@@ -93,8 +93,6 @@ void OrderDetailsTest::TearDown()
     testsupport::dismissOverlays();
     openOnly(QStringLiteral("/home"));
     settle();
-    registry.remove<ShopController>(true);
-    registry.remove<CustomerController>(true);
     if (auth)
         auth->currentUser = std::nullopt;
     registry.remove<AuthController>(true);

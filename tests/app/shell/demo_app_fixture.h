@@ -129,9 +129,8 @@ protected:
         if (!m_signedInAs.isEmpty()) {
             auth->currentUser = std::nullopt;
             auth->staffMode = false;
+            // The session ends with the client's sign-out; the next sign-in makes a new one.
             servicetest::await(auth->authService().logout());
-            registry.remove<ShopController>(true);
-            registry.remove<CustomerController>(true);
             m_signedInAs.clear();
         }
         if (account.isEmpty())

@@ -6,8 +6,9 @@
 #include "demo_app_fixture.h"
 #include "shown_texts.h"
 
-#include "presentation/screens/shop/shop_sell_screen.h"
 #include "core/utils/fmt.h"
+#include "presentation/controllers/session/session.h"
+#include "presentation/screens/shop/shop_sell_screen.h"
 #include "presentation/widgets/common/bottom_nav_bar.h"
 #include "presentation/widgets/common/help_bubble_placement.h"
 #include "presentation/widgets/common/help_mark.h"
@@ -240,8 +241,9 @@ TEST_F(LanguageSwitchTest, ASaleUnderWayIsShownInTheNewLanguageWithItsTotal)
     markWhatsNewSeen();
     switchTo(QStringLiteral("ar"));
     open(QStringLiteral("/shop/dashboard"));
-    auto *shop = registry.find<ShopController>();
-    ASSERT_NE(shop, nullptr);
+    ASSERT_NE(auth->session(), nullptr);
+    ShopController *shop = auth->session()->findChild<ShopController *>();
+    ASSERT_NE(shop, nullptr) << "made by the dashboard's binding";
     push(QStringLiteral("/shop/sell"));
     auto *sell = qobject_cast<ShopSellScreen *>(router.currentScreen());
     ASSERT_NE(sell, nullptr);

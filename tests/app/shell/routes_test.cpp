@@ -285,8 +285,6 @@ protected:
     void TearDown() override
     {
         open(QStringLiteral("/legal"));
-        registry.remove<ShopController>(true);
-        registry.remove<CustomerController>(true);
         registry.remove<AuthController>(true);
         window.reset();
     }
@@ -344,8 +342,6 @@ TEST_F(RouteBindingTest, TheGuardSendsAnUnverifiedUserToTheEmailScreen)
         if (router.currentRoute() == QLatin1String("/auth/email"))
             EXPECT_FALSE(router.currentArgument().isValid()) << "the e-mail screen takes onboarding";
         open(QStringLiteral("/legal"));
-        registry.remove<ShopController>(true);
-        registry.remove<CustomerController>(true);
     }
 }
 
@@ -356,23 +352,24 @@ TEST_F(RouteBindingTest, NoAccountControllerMeansNoRedirect)
     EXPECT_EQ(router.currentRoute(), QStringLiteral("/shop/dashboard"));
 }
 
-TEST_F(RouteBindingTest, TheDashboardRegistersAPermanentShopController)
+TEST_F(RouteBindingTest, TheDashboardMakesTheSessionsShopController)
 {
     signIn();
     auth->currentUser = user(true);
-    open(QStringLiteral("/shop/dashboard"));
-    ShopController *shop = registry.find<ShopController>();
-    ASSERT_NE(shop, nullptr);
-    // It stays when its route closes, and a later visit keeps it.
-    open(QStringLiteral("/legal"));
-    EXPECT_EQ(registry.find<ShopController>(), shop);
-    open(QStringLiteral("/shop/dashboard"));
-    EXPECT_EQ(registry.find<ShopController>(), shop);
-    EXPECT_FALSE(registry.remove<ShopController>()) << "permanent: only a forced removal";
-    // The session's: it ends with it.
     Session *session = auth->session();
     ASSERT_TRUE(session);
-    EXPECT_EQ(session->shop(), shop);
+    EXPECT_EQ(session->findChild<ShopController *>(), nullptr);
+    open(QStringLiteral("/shop/dashboard"));
+    const QPointer<ShopController> shop = session->findChild<ShopController *>();
+    ASSERT_TRUE(shop) << "made by the binding";
+    // It stays when its route closes, and a later visit keeps it.
+    open(QStringLiteral("/legal"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shop);
+    open(QStringLiteral("/shop/dashboard"));
+    EXPECT_EQ(auth->session(), session);
+    EXPECT_EQ(session->shop(), shop.data());
+    EXPECT_FALSE(registry.isRegistered<ShopController>()) << "the session's, never the registry's";
 }
 
 TEST_F(RouteBindingTest, WithoutASessionTheRoutesBindNoRoleController)
@@ -380,22 +377,25 @@ TEST_F(RouteBindingTest, WithoutASessionTheRoutesBindNoRoleController)
     auth->currentUser = user(true);
     open(QStringLiteral("/shop/dashboard"));
     EXPECT_EQ(router.currentRoute(), QStringLiteral("/shop/dashboard"));
-    EXPECT_EQ(registry.find<ShopController>(), nullptr);
     open(QStringLiteral("/customer/shops"));
-    EXPECT_EQ(registry.find<CustomerController>(), nullptr);
+    EXPECT_EQ(auth->session(), nullptr);
+    EXPECT_TRUE(auth->findChildren<ShopController *>().isEmpty());
+    EXPECT_TRUE(auth->findChildren<CustomerController *>().isEmpty());
 }
 
 TEST_F(RouteBindingTest, ShopsThenHomeShareOneCustomerController)
 {
     signIn();
     auth->currentUser = user(true, UserRole::Customer);
-    EXPECT_EQ(registry.find<CustomerController>(), nullptr);
+    Session *session = auth->session();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->findChild<CustomerController *>(), nullptr);
     open(QStringLiteral("/customer/shops"));
-    CustomerController *customer = registry.find<CustomerController>();
+    CustomerController *customer = session->findChild<CustomerController *>();
     ASSERT_NE(customer, nullptr);
     open(QStringLiteral("/customer/home"));
-    EXPECT_EQ(registry.find<CustomerController>(), customer);
-    EXPECT_EQ(auth->session()->customer(), customer);
+    EXPECT_EQ(session->findChildren<CustomerController *>().size(), 1);
+    EXPECT_EQ(session->customer(), customer);
 }
 
 TEST_F(RouteBindingTest, TheUsernameRouteKeepsTheRegisteredAccountController)
@@ -412,18 +412,19 @@ TEST_F(RouteBindingTest, TheSessionMakesItsControllersOnFirstNeedAndThereIsNoneS
 {
     // Signed out: no session, and nothing is made on the process's client.
     EXPECT_EQ(auth->session(), nullptr);
-    EXPECT_EQ(registry.find<ShopController>(), nullptr);
-    EXPECT_EQ(registry.find<CustomerController>(), nullptr);
-    EXPECT_EQ(registry.find<NotificationController>(), nullptr);
+    EXPECT_TRUE(auth->findChildren<ShopController *>().isEmpty());
+    EXPECT_TRUE(auth->findChildren<CustomerController *>().isEmpty());
+    EXPECT_TRUE(auth->findChildren<NotificationController *>().isEmpty());
 
     signIn();
     Session *session = auth->session();
     ASSERT_NE(session, nullptr);
-    EXPECT_EQ(registry.find<ShopController>(), nullptr);
+    EXPECT_EQ(session->findChild<ShopController *>(), nullptr);
     ShopController *shop = session->shop();
     ASSERT_NE(shop, nullptr);
-    EXPECT_EQ(registry.find<ShopController>(), shop);
+    EXPECT_EQ(session->findChild<ShopController *>(), shop);
     EXPECT_EQ(session->shop(), shop);
+    EXPECT_FALSE(registry.isRegistered<ShopController>());
     EXPECT_TRUE(shop->orders().isEmpty());
     EXPECT_FALSE(shop->shop().has_value());
     CustomerController *customer = session->customer();
@@ -443,8 +444,9 @@ TEST_F(RouteBindingTest, AScreenThatNeedsTheSessionOpenedWithoutOneShowsNothing)
         const std::unique_ptr<QWidget> screen(route->builder(QVariant()));
         EXPECT_NE(qobject_cast<MissingArgumentView *>(screen.get()), nullptr) << name;
     }
-    EXPECT_EQ(registry.find<ShopController>(), nullptr);
-    EXPECT_EQ(registry.find<CustomerController>(), nullptr);
+    EXPECT_EQ(auth->session(), nullptr);
+    EXPECT_TRUE(auth->findChildren<ShopController *>().isEmpty());
+    EXPECT_TRUE(auth->findChildren<CustomerController *>().isEmpty());
 }
 
 TEST_F(RouteBindingTest, AModelScreenGivenAnythingElseShowsNothingAndCloses)

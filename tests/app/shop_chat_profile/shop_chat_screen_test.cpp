@@ -406,8 +406,8 @@ TEST_F(ChatScreenTest, AShownChatOnItsOwnIsDeletedWhileItsSideCanStillBuildBubbl
                       " 'Message ' || g, now() - g * interval '15 seconds' from generate_series(1, 200) g"));
     servicetest::await(controller->loadClients());
     // Outside the navigator, as a window of its own.
-    auto chat = std::make_unique<ShopChatScreen>(*Session::enter(client.get()),
-                                                 QVariant::fromValue(ShopChatArgs{customer.id, u"Ali"_s}));
+    auto chat =
+        std::make_unique<ShopChatScreen>(session(), QVariant::fromValue(ShopChatArgs{customer.id, u"Ali"_s}));
     chat->resize(480, 800);
     chat->show();
     ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 200; }));

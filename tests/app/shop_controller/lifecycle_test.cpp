@@ -7,7 +7,6 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 
 #include "data/backend/supabase_service.h"
-#include "routes/app_pages.h"
 
 #include "kit/spawn.h"
 
@@ -37,7 +36,7 @@ QStringList expectedChannels(const QString &shopId)
     return names;
 }
 
-TEST_F(ShopControllerTest, TheDashboardBindingKeepsOneControllerAndLogoutClosesIt)
+TEST_F(ShopControllerTest, TheSessionKeepsOneControllerAndItsEndClosesIt)
 {
     su("insert into products (shop_id, name_ar, name_fr, price, stock) values ('{A}', 'p', 'p', 10, 5)");
     ShopController *first = startController();
@@ -50,14 +49,14 @@ TEST_F(ShopControllerTest, TheDashboardBindingKeepsOneControllerAndLogoutClosesI
     EXPECT_TRUE(sweep->isActive());
     EXPECT_EQ(sweep->interval(), std::chrono::milliseconds(15000));
 
-    AppPages::route(QStringLiteral("/shop/dashboard"))->binding();
-    EXPECT_EQ(registry.find<ShopController>(), first);
+    EXPECT_EQ(session().shop(), first);
     EXPECT_EQ(first->products().size(), 1);
     EXPECT_EQ(channelNames().size(), 9);
 
-    registry.remove<ShopController>(true);
+    endSession();
     EXPECT_TRUE(!sweep || !sweep->isActive());
     EXPECT_TRUE(waitFor([this] { return client->realtime().channels().isEmpty(); }));
+    EXPECT_TRUE(waitFor([this] { return !controller; }));
 }
 
 TEST_F(ShopControllerTest, AFailingLoadLeavesNoChannelUntilAFullReloadSucceeds)
@@ -65,8 +64,7 @@ TEST_F(ShopControllerTest, AFailingLoadLeavesNoChannelUntilAFullReloadSucceeds)
     su("insert into products (shop_id, name_ar, name_fr, price, stock) values ('{A}', 'p', 'p', 10, 5)");
     order("pending");
     su("revoke select on public.credit_requests from authenticated");
-    registry.put(new ShopController(testsupport::appClient(), shopA.id), true);
-    controller = registry.find<ShopController>();
+    controller = session().shop();
     controller->want(ShopList::Orders);
     controller->want(ShopList::Products);
     ASSERT_TRUE(
@@ -195,7 +193,7 @@ TEST_F(ShopControllerTest, ALoadCutShortBySigningOutIsNoFailureButOneWhileSigned
         Release release;
         bool ended = false;
         const int failures = kit::spawnFailureCount();
-        roles::spawnLoad(testsupport::appClient(), failingLoad(&release, &ended), "test load");
+        roles::spawnLoad(testsupport::appClient(), shopA.id, failingLoad(&release, &ended), "test load");
         if (signOutFirst)
             servicetest::await(client->auth().signOut());
         release.now();

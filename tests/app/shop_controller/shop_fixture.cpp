@@ -4,7 +4,6 @@
 #include "app_harness.h"
 
 #include "data/backend/supabase_service.h"
-#include "routes/app_pages.h"
 
 #include "kit/spawn.h"
 
@@ -36,17 +35,26 @@ void ShopControllerTest::SetUp()
 
 void ShopControllerTest::TearDown()
 {
-    registry.remove<ShopController>(true);
+    endSession();
     waitFor([this] { return client->realtime().channels().isEmpty(); });
     servicetest::settle(client.get());
     client.reset();
     environment.restore();
 }
 
+Session &ShopControllerTest::session()
+{
+    return m_session.get();
+}
+
+void ShopControllerTest::endSession()
+{
+    m_session.end();
+}
+
 ShopController *ShopControllerTest::startController(bool holdLists)
 {
-    AppPages::route(QStringLiteral("/shop/dashboard"))->binding();
-    controller = registry.find<ShopController>();
+    controller = session().shop();
     if (holdLists) {
         for (const ShopList list :
              {ShopList::Products, ShopList::Orders, ShopList::Clients, ShopList::Proofs})

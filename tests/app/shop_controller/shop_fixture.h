@@ -4,6 +4,7 @@
 // manual clock and with throwaway preferences. Shop A has customers U and S; shop B is a stranger.
 #include "services_test_support.h"
 
+#include "app_harness.h"
 #include "backend_fixture.h"
 #include "test_environment.h"
 
@@ -32,13 +33,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Registers the controller as the dashboard's binding does and waits for its nine channels and
-    // its counters; with `holdLists` it also holds (and waits for) the lists read only for the
-    // screens that show them, as if a screen of each were open.
+    // Starts the session's controller as the dashboard's binding does and waits for its nine
+    // channels and its counters; with `holdLists` it also holds (and waits for) the lists read only
+    // for the screens that show them, as if a screen of each were open.
     ShopController *startController(bool holdLists = true);
-    // The signed-in shop's session, made when the controller started: what the route table builds
-    // the shop's screens with.
-    Session &session() const { return *registry.find<Session>(); }
+    // The session of the user the process's client is signed in as, over that client, made on first
+    // need and replaced when either changes (as the account controller does): what the route table
+    // builds the shop's screens with.
+    Session &session();
+    // Ends the session, as signing out does: its controller closes and goes with it.
+    void endSession();
 
     // As the database superuser; {A}, {B} (shops), {U} and {S} (customers of A) are replaced by
     // the accounts' ids.
@@ -67,6 +71,7 @@ protected:
     std::unique_ptr<supabase::Client> client;
     kit::Registry &registry = kit::Registry::instance();
     QPointer<ShopController> controller;
+    testsupport::HeldSession m_session;
     testsupport::TestUser shopA, shopB, customer, stranger;
 };
 

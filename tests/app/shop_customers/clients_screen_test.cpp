@@ -34,11 +34,10 @@ protected:
     void SetUp() override
     {
         ShopScreensTest::SetUp();
-        QList<kit::RoutePage> pages{
-            {QStringLiteral("/shop/clients"),
-             [this](const QVariant &) { return new ShopClientsScreen(*registry.find<Session>()); },
-             {},
-             {}}};
+        QList<kit::RoutePage> pages{{QStringLiteral("/shop/clients"),
+                                     [this](const QVariant &) { return new ShopClientsScreen(session()); },
+                                     {},
+                                     {}}};
         for (const char *name : {"/shop/clients/detail", "/shop/clients/offline-detail"}) {
             const QString route = QString::fromLatin1(name);
             pages.append({route,

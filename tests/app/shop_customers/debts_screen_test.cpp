@@ -257,7 +257,7 @@ TEST_F(DebtsScreenTest, OpeningReadsAgainWhatFailedToLoadAndThenGoesLive)
     // A controller whose first load of the offline customers fails: nothing reads them again on its
     // own, and no channel opens.
     openOnly(QStringLiteral("/home"));
-    registry.remove<ShopController>(true);
+    endSession();
     ASSERT_TRUE(waitFor([this] { return client->realtime().channels().isEmpty(); }));
     su(QStringLiteral("revoke select on public.offline_customers from authenticated"));
     controller = session().shop();

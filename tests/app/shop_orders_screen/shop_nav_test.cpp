@@ -27,7 +27,7 @@ QString at(const QDateTime &time)
 
 TEST_F(ShopNavTest, OrdersBadgeCountsPendingOrdersAfterTheMarkOnly)
 {
-    NavBadgeService *badges = &registry.find<Session>()->badges();
+    NavBadgeService *badges = &session().badges();
     badges->markSeen(QStringLiteral("shop_orders"));
     const QDateTime mark = clock.now();
     const QString before = at(mark.addSecs(-60));

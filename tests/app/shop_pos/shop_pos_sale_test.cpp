@@ -9,7 +9,6 @@
 #include "core/utils/fmt.h"
 #include "data/backend/supabase_service.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "routes/app_pages.h"
 
 #include <QJsonDocument>
 
@@ -451,9 +450,8 @@ TEST_F(ShopPosSaleTest, SavingAgainAfterALostAnswerRecordsTheSaleOnce)
 {
     LosingProxy proxy("pos_sale", client->auth().currentSession()->refreshToken);
     // A controller keeps the client it was made with: the one made now sends through the proxy.
-    registry.remove<ShopController>(true);
-    AppPages::route(QStringLiteral("/shop/dashboard"))->binding();
-    controller = registry.find<ShopController>();
+    endSession();
+    controller = session().shop();
     ShopSellScreen *sell = ready(3);
     ASSERT_NE(sell, nullptr);
     Sell::chooseAnonymous(sell);
@@ -483,7 +481,7 @@ TEST_F(ShopPosSaleTest, SavingAgainAfterALostAnswerRecordsTheSaleOnce)
         EXPECT_EQ(keys.at(i), keys.at(0)) << i;
     EXPECT_NE(keys.last(), keys.at(0));
     // Gone before the proxy's client.
-    registry.remove<ShopController>(true);
+    endSession();
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_F(DeskPosTest, Screenshots)
         shot("pos_client_sheet_" + lang);
         kit::Overlay::instance().closeTop();
         leave();
-        registry.find<Session>()->sale().clear();
+        session().sale().clear();
     }
 }
 
@@ -339,7 +339,7 @@ TEST_F(ShopPosTest, ScanningAClientTakesTheTextAfterTheLastColon)
 // general error a stranger's code gets (or "not found" for a product).
 TEST_F(ShopPosTest, ACustomerCodeScannedWithoutTheNetworkSaysSo)
 {
-    registry.remove<ShopController>(true);
+    endSession();
     startController(false);
     ASSERT_FALSE(controller->hasRead(ShopList::Clients));
     // A port nobody listens on, as the proxy of every request: each one is refused at once.
@@ -416,7 +416,7 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     Sell::setMode(sell, SalePayment::Part);
     sell->cashField()->setText("20");
     leave();
-    ASSERT_TRUE(registry.find<Session>()->sale().hasData());
+    ASSERT_TRUE(session().sale().hasData());
 
     sell = open();
     ASSERT_NE(sell, nullptr);
@@ -432,12 +432,12 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     // Another shop signs in on the same device, and enters its own session as the app does on a
     // switch of account: the point of sale opens empty.
     servicetest::await(client->auth().setSession(shopB.refreshToken));
-    ASSERT_NE(Session::enter(client.get()), nullptr);
+    ASSERT_EQ(session().userId(), shopB.id);
     sell = open();
     ASSERT_NE(sell, nullptr);
     EXPECT_TRUE(sell->lines().isEmpty());
     EXPECT_FALSE(sell->offlineCustomer().has_value());
-    EXPECT_FALSE(registry.find<Session>()->sale().hasData());
+    EXPECT_FALSE(session().sale().hasData());
 }
 
 TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
@@ -538,7 +538,7 @@ TEST_F(ShopPosTest, Screenshots)
         EXPECT_TRUE(sell->findChild<QLabel *>("posBanText")->isVisible());
         shot("pos_banned_" + lang);
         leave();
-        registry.find<Session>()->sale().clear();
+        session().sale().clear();
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include "../widgets/widget_test_support.h"
 
+#include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/auth/email_verify_screen.h"
 #include "presentation/screens/auth/forgot_pin_screen.h"
@@ -38,15 +40,16 @@ QList<kit::RoutePage> pages()
         standIn(QStringLiteral("/auth/login/pin")),
         standIn(QStringLiteral("/auth/lock")),
         standIn(QStringLiteral("/auth/banned")),
+        // The role's controller is the session's, as the real table binds it.
         standIn(QStringLiteral("/shop/dashboard"),
                 [&registry] {
-                    registry.put(new ShopController(testsupport::appClient(), testsupport::appUserId()),
-                                 true);
+                    if (Session *session = registry.find<AuthController>()->session())
+                        session->shop();
                 }),
         standIn(QStringLiteral("/customer/home"),
                 [&registry] {
-                    registry.put(new CustomerController(testsupport::appClient(), testsupport::appUserId()),
-                                 true);
+                    if (Session *session = registry.find<AuthController>()->session())
+                        session->customer();
                 }),
     };
 }

@@ -32,6 +32,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace AuthNavigation;
@@ -78,10 +79,18 @@ AuthService &AuthController::authService() const
 
 Session *AuthController::session()
 {
-    Session *current = Session::enter(m_backend.data());
-    if (current && m_stampsPresence)
-        current->presence().start();
-    return current;
+    const std::optional<QString> userId = authService().currentUserId();
+    if (!userId || !m_backend)
+        return nullptr;
+    if (m_session && !m_session->hasEnded() && m_session->userId() == *userId)
+        return m_session;
+    // Another user over the same client, or a new sign-in after the client signed out: the last
+    // session goes first.
+    _endSession();
+    m_session = new Session(*m_backend, *userId, this);
+    if (m_stampsPresence)
+        m_session->presence().start();
+    return m_session;
 }
 
 void AuthController::stampPresence()
@@ -93,7 +102,12 @@ void AuthController::stampPresence()
 
 void AuthController::_endSession()
 {
-    kit::Registry::instance().remove<Session>(true);
+    Session *ending = std::exchange(m_session, nullptr);
+    if (!ending)
+        return;
+    ending->end();
+    // Deleted later: the end may come from inside a call of something the session owns.
+    ending->deleteLater();
 }
 
 supabase::Client &AuthController::backend() const
@@ -111,16 +125,23 @@ void AuthController::onInit()
     if (!m_backend)
         return;
     // A session ended elsewhere (revoked, refused refresh) leads back to the username screen;
-    // the sign-out that logout() itself causes arrives while loggingOut is set.
+    // the sign-out that logout() itself causes arrives while loggingOut is set. Either way the
+    // client no longer speaks for the session's user: what it owns stops at once (it is let go
+    // with the screens), and a later sign-in, even as the same user, makes a new one.
     connect(&m_backend->auth(), &supabase::Auth::authStateChanged, this,
             [this](const supabase::AuthState &state) {
-                if (state.event == supabase::AuthChangeEvent::SignedOut && !loggingOut && currentUser())
+                if (state.event != supabase::AuthChangeEvent::SignedOut)
+                    return;
+                if (m_session)
+                    m_session->end();
+                if (!loggingOut && currentUser())
                     kit::spawn(logout(), "logout after the session ended");
             });
 }
 
 void AuthController::onClose()
 {
+    _endSession();
     if (_errorTimer) {
         _errorTimer->stop();
         _errorTimer->deleteLater();

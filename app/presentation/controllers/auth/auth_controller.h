@@ -52,8 +52,8 @@ public:
 
     // The account calls over the given client, signed in or not.
     AuthService &authService() const;
-    // The signed-in user's session over the given client (Session::enter): made on first need once
-    // the client names its user, ended at sign-out and replaced on a switch of account; none while
+    // The signed-in user's session over the given client, owned here: made on first need once the
+    // client names its user, ended at sign-out and replaced on a switch of account; none while
     // signed out.
     Session *session();
     // Has every session stamp the user's presence (the running application; tests leave it off).
@@ -152,6 +152,7 @@ private:
     std::unique_ptr<SupabaseService> m_supabase;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<AccountSettings> m_settings;
+    QPointer<Session> m_session;
     bool m_stampsPresence = false;
     TermsQuestion m_askTerms;
 

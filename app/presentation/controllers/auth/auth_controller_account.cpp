@@ -4,15 +4,12 @@
 
 #include "presentation/controllers/auth/account_settings.h"
 #include "presentation/controllers/auth/auth_navigation.h"
-#include "presentation/controllers/customer/customer_controller.h"
-#include "presentation/controllers/shop/shop_controller.h"
 
 #include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
 #include "presentation/controllers/auth/lock_service.h"
 
 #include "kit/guard.h"
-#include "kit/registry.h"
 #include "kit/router.h"
 
 #include "supabase/client.h"
@@ -38,11 +35,8 @@ QCoro::Task<> AuthController::logout()
         _clearPendingState();
         co_await _setStaffMode(false);
         currentUser = std::nullopt;
+        // Its controllers close with it, and their channels.
         _endSession();
-        // Forced, so their closing runs and their channels close.
-        kit::Registry &registry = kit::Registry::instance();
-        registry.remove<CustomerController>(true);
-        registry.remove<ShopController>(true);
         replaceAll(usernameRoute);
     } catch (...) {
         if (self)

@@ -1,5 +1,6 @@
 #include "presentation/controllers/auth/lock_service.h"
 
+#include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
 
 #include "kit/clock.h"
@@ -69,7 +70,8 @@ void LockService::didChangeAppLifecycleState(kit::Lifecycle::State state)
     const qint64 awayMs = pausedAt->msecsTo(kit::Clock::current().now());
     if (awayMs < std::chrono::milliseconds(lockAfter).count())
         return;
-    if (!AuthService::userIdOf(m_client.data()))
+    SupabaseService over(m_client.data());
+    if (!AuthService(over).currentUserId())
         return;
     if (m_router.currentRoute() == lockRoute || m_locking)
         return;

@@ -1,6 +1,6 @@
 #include "presentation/controllers/common/role_controller_support.h"
 
-#include "data/services/auth_service.h"
+#include "presentation/controllers/session/session.h"
 
 #include "kit/spawn.h"
 
@@ -13,7 +13,7 @@
 
 namespace roles {
 
-QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QString orderId,
+QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QString userId, QString orderId,
                                                  QList<QList<OrderModel>> lists, OrdersRepository::Side side)
 {
     for (const QList<OrderModel> &list : lists) {
@@ -24,10 +24,9 @@ QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QStri
     }
     if (!client)
         throw std::logic_error("an order was looked for before start-up made the backend client");
-    const std::optional<QString> callerId = AuthService::userIdOf(client);
-    if (!callerId)
+    if (!Session::speaksFor(client, userId))
         co_return std::nullopt;
-    co_return co_await OrdersRepository(*client).find(side, *callerId, orderId);
+    co_return co_await OrdersRepository(*client).find(side, userId, orderId);
 }
 
 namespace {
@@ -55,7 +54,7 @@ QCoro::Task<> runCoalesced(std::shared_ptr<ReloadState> state, std::function<QCo
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> quietAfterSignOut(QPointer<supabase::Client> client, QCoro::Task<> load)
+QCoro::Task<> quietAfterSignOut(QPointer<supabase::Client> client, QString userId, QCoro::Task<> load)
 {
     std::exception_ptr failure;
     try {
@@ -63,15 +62,15 @@ QCoro::Task<> quietAfterSignOut(QPointer<supabase::Client> client, QCoro::Task<>
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && AuthService::userIdOf(client.data()))
+    if (failure && Session::speaksFor(client.data(), userId))
         std::rethrow_exception(failure);
 }
 
 } // namespace
 
-void spawnLoad(supabase::Client *client, QCoro::Task<> load, const char *what)
+void spawnLoad(supabase::Client *client, QString userId, QCoro::Task<> load, const char *what)
 {
-    kit::spawn(quietAfterSignOut(client, std::move(load)), what);
+    kit::spawn(quietAfterSignOut(client, std::move(userId), std::move(load)), what);
 }
 
 QCoro::Task<> nothing()

@@ -20,10 +20,10 @@ class RealtimeChannel;
 
 namespace roles {
 
-// The order from the given lists, else the signed-in caller's own order read as `side` through
-// `client`; none when not found or signed out. Throws when it cannot be read (no client among
-// the causes).
-QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QString orderId,
+// The order from the given lists, else `userId`'s own order read as `side` through `client`; none
+// when not found or when the client no longer speaks for that user. Throws when it cannot be read
+// (no client among the causes).
+QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QString userId, QString orderId,
                                                  QList<QList<OrderModel>> lists, OrdersRepository::Side side);
 
 // A reload for live row events: one runs at a time, and one more follows when events arrived
@@ -31,10 +31,11 @@ QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QStri
 // behind each other. A failure of the last run is logged with `what`.
 std::function<void()> coalescedReload(std::function<QCoro::Task<>()> reload, QString what);
 
-// Starts a load of the signed-in user's data in the background over `client`. A load still on
-// its way when the user signs out of that client fails for want of a session; nobody is left to
-// show its result to, so that failure is dropped. Any other failure is logged with `what`.
-void spawnLoad(supabase::Client *client, QCoro::Task<> load, const char *what);
+// Starts a load of `userId`'s data in the background over `client`. A load still on its way when
+// the client stops speaking for that user (signed out, or another user) fails for want of a
+// session; nobody is left to show its result to, so that failure is dropped. Any other failure is
+// logged with `what`.
+void spawnLoad(supabase::Client *client, QString userId, QCoro::Task<> load, const char *what);
 
 // A task with nothing to do, for a reload whose owner is gone.
 QCoro::Task<> nothing();

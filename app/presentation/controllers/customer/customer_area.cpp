@@ -6,7 +6,7 @@
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
-#include "data/services/auth_service.h"
+#include "presentation/controllers/session/session.h"
 
 #include "kit/guard.h"
 #include "kit/registry.h"
@@ -44,7 +44,7 @@ CustomerArea::CustomerArea(CustomerContext &context, QObject *parent)
 QString CustomerArea::_customerId() const
 {
     const QString &id = m_context.customerId();
-    if (id.isEmpty() || AuthService::userIdOf(clientOrNull()) != id)
+    if (!Session::speaksFor(clientOrNull(), id))
         throw supabase::AuthException(QStringLiteral("Auth session missing!"), 401,
                                       QStringLiteral("session_missing"));
     return id;

@@ -8,7 +8,7 @@
 #include "data/models/json_reader.h"
 #include "data/repositories/stock_repository.h"
 
-#include "data/services/auth_service.h"
+#include "presentation/controllers/session/session.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
@@ -197,10 +197,10 @@ std::optional<QString> CustomerCart::_cartKey() const
 {
     if (!cartShopId)
         return std::nullopt;
-    const std::optional<QString> uid = AuthService::userIdOf(clientOrNull());
-    if (!uid)
+    const QString &customerId = m_context.customerId();
+    if (!Session::speaksFor(clientOrNull(), customerId))
         return std::nullopt;
-    return QStringLiteral("cart_") + *uid + QStringLiteral("_") + *cartShopId;
+    return QStringLiteral("cart_") + customerId + QStringLiteral("_") + *cartShopId;
 }
 
 void CustomerCart::saveCart()

@@ -3,8 +3,6 @@
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/session/session.h"
 
-#include "data/services/auth_service.h"
-
 #include "supabase/realtime.h"
 
 #include <utility>
@@ -44,15 +42,17 @@ CustomerController::~CustomerController()
 
 void CustomerController::onInit()
 {
-    // Made while signing out (a screen built after the session ended): there is nothing to load,
-    // and the sign-out removes it.
-    if (!AuthService::userIdOf(m_context.clientOrNull()))
+    // Started while the client no longer speaks for its user (signed out, or another user):
+    // there is nothing to load, and the session's end closes it.
+    supabase::Client *client = m_context.clientOrNull();
+    const QString &customerId = m_context.customerId();
+    if (!Session::speaksFor(client, customerId))
         return;
-    roles::spawnLoad(m_context.clientOrNull(), loadMyShops(), "loading the customer's shops");
-    roles::spawnLoad(m_context.clientOrNull(), loadMyOrders(), "loading the customer's orders");
-    roles::spawnLoad(m_context.clientOrNull(), loadMyPayments(), "loading the customer's payment proofs");
-    roles::spawnLoad(m_context.clientOrNull(), loadAllDebts(), "loading the customer's debts");
-    roles::spawnLoad(m_context.clientOrNull(), loadConversations(), "loading the customer's conversations");
+    roles::spawnLoad(client, customerId, loadMyShops(), "loading the customer's shops");
+    roles::spawnLoad(client, customerId, loadMyOrders(), "loading the customer's orders");
+    roles::spawnLoad(client, customerId, loadMyPayments(), "loading the customer's payment proofs");
+    roles::spawnLoad(client, customerId, loadAllDebts(), "loading the customer's debts");
+    roles::spawnLoad(client, customerId, loadConversations(), "loading the customer's conversations");
     try {
         m_chat->subscribe();
         m_memberships->subscribe();
@@ -61,7 +61,7 @@ void CustomerController::onInit()
         // own failures.
         qCWarning(lcCustomer, "the messages or membership channel was not opened: %s", e.what());
     }
-    roles::spawnLoad(m_context.clientOrNull(), _loadCart(), "restoring the cart");
+    roles::spawnLoad(client, customerId, _loadCart(), "restoring the cart");
 }
 
 void CustomerController::onClose()

@@ -51,10 +51,10 @@ namespace supabase {
 class Client;
 }
 
-// The customer side's live state and its backend operations. Made by the user's session on its
-// first need (the bindings of "/customer/home" and "/customer/shops", a screen built with the
-// session) and registered permanently; removed by force at logout, which closes what it owns. Lists are kept
-// current by one realtime channel per kind.
+// The customer side's live state and its backend operations. Made and started by the user's
+// session on its first need (the bindings of "/customer/home" and "/customer/shops", a screen built
+// with the session), a child of the session; closed when the session ends (at logout), which closes
+// what it owns. Lists are kept current by one realtime channel per kind.
 //
 // The work is done by its areas (memberships, cart, orders, debts, chat), each owning its lists,
 // channels and operations; the lists and operations below are theirs, under the names the screens

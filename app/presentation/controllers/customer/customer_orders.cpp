@@ -489,8 +489,8 @@ QCoro::Task<> CustomerOrders::loadOrderHistory()
 
 QCoro::Task<std::optional<OrderModel>> CustomerOrders::findOrderById(QString orderId)
 {
-    return roles::findOrder(clientOrNull(), std::move(orderId), {myOrders(), orderHistory()},
-                            OrdersRepository::Side::Customer);
+    return roles::findOrder(clientOrNull(), m_context.customerId(), std::move(orderId),
+                            {myOrders(), orderHistory()}, OrdersRepository::Side::Customer);
 }
 
 int CustomerOrders::acceptedOrdersForShop(const QString &shopId) const

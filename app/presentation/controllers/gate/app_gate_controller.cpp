@@ -131,7 +131,7 @@ void AppGateController::_subscribeUser()
     closeChannel(m_userChannel);
     if (!SupabaseService::instance().hasClient())
         return;
-    const std::optional<QString> userId = AuthService::userIdOf(SupabaseService::instance().clientOrNull());
+    const std::optional<QString> userId = AuthService(SupabaseService::instance()).currentUserId();
     if (!userId)
         return;
     m_userChannel =

@@ -2,7 +2,6 @@
 
 #include "data/repositories/live_channel.h"
 #include "data/repositories/notifications_repository.h"
-#include "data/services/auth_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/session/session.h"
 
@@ -17,16 +16,22 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 Q_LOGGING_CATEGORY(lcNotify, "korvani.notifications")
 } // namespace
 
-NotificationController::NotificationController(supabase::Client *backend, QObject *parent)
-    : kit::Controller(parent), m_backend(backend)
+NotificationController::NotificationController(supabase::Client *backend, QString userId, QObject *parent)
+    : kit::Controller(parent), m_backend(backend), m_userId(std::move(userId))
 {}
 
 NotificationController::~NotificationController() = default;
+
+supabase::Client *NotificationController::userClient() const
+{
+    return Session::speaksFor(m_backend, m_userId) ? m_backend.data() : nullptr;
+}
 
 void NotificationController::onInit()
 {
@@ -78,9 +83,8 @@ private:
 QCoro::Task<> NotificationController::load()
 {
     const kit::Guard self(this);
-    const std::optional<QString> userId = AuthService::userIdOf(m_backend);
-    supabase::Client *client = m_backend.data();
-    if (!userId || !client)
+    supabase::Client *client = userClient();
+    if (!client)
         co_return;
     loading = true;
     // A read that started before a local change (read mark, deletion) would bring the old rows
@@ -89,7 +93,7 @@ QCoro::Task<> NotificationController::load()
     const bool overlapsWrite = m_writesInFlight > 0;
     QList<NotificationModel> rows;
     try {
-        rows = co_await NotificationsRepository(*client).latest(*userId);
+        rows = co_await NotificationsRepository(*client).latest(m_userId);
     } catch (...) {
         if (self)
             loading = false;
@@ -120,8 +124,7 @@ QCoro::Task<> NotificationController::markRead(QString id)
 
 QCoro::Task<> NotificationController::markAllRead()
 {
-    const std::optional<QString> userId = AuthService::userIdOf(m_backend);
-    if (!userId)
+    if (!userClient())
         co_return;
     ++m_localEdits;
     items.update([](QList<NotificationModel> &list) {
@@ -130,7 +133,7 @@ QCoro::Task<> NotificationController::markAllRead()
     });
     if (supabase::Client *client = m_backend.data()) {
         const NotificationWrite write(this);
-        co_await NotificationsRepository(*client).markAllRead(*userId);
+        co_await NotificationsRepository(*client).markAllRead(m_userId);
     }
 }
 
@@ -148,14 +151,13 @@ QCoro::Task<> NotificationController::remove(QString id)
 
 QCoro::Task<> NotificationController::clearAll()
 {
-    const std::optional<QString> userId = AuthService::userIdOf(m_backend);
-    if (!userId)
+    if (!userClient())
         co_return;
     ++m_localEdits;
     items = QList<NotificationModel>{};
     if (supabase::Client *client = m_backend.data()) {
         const NotificationWrite write(this);
-        co_await NotificationsRepository(*client).removeAll(*userId);
+        co_await NotificationsRepository(*client).removeAll(m_userId);
     }
 }
 
@@ -174,13 +176,12 @@ void NotificationController::_closeChannel()
 
 void NotificationController::_subscribe()
 {
-    const std::optional<QString> userId = AuthService::userIdOf(m_backend);
-    supabase::Client *client = m_backend.data();
-    if (!userId || !client)
+    supabase::Client *client = userClient();
+    if (!client)
         return;
     _closeChannel();
     m_channel = NotificationsRepository(*client).open(
-        *userId, [this](const NotificationChange &change) { _onChange(change); });
+        m_userId, [this](const NotificationChange &change) { _onChange(change); });
     // What arrived while the link was down was never delivered.
     onRejoin(m_channel, [this] { kit::spawn(load(), "notifications load after a rejoin"); });
 }

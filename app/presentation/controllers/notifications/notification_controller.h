@@ -16,18 +16,19 @@
 #include <QString>
 #include <QVariantMap>
 
-// The signed-in user's in-app notifications, and the one way one user notifies another.
-// An ordinary registry entry: it closes with the route it was created in (logout replaces every
-// route), and the next to() makes a fresh one for whoever is signed in then.
+// One user's in-app notifications, and the one way one user notifies another. The user's session
+// makes it on first need and starts it (onInit), and closes it when it ends.
 class NotificationController : public kit::Controller
 {
     Q_OBJECT
 public:
-    // `backend`: the client the list and its channel use; null when start-up made none.
-    explicit NotificationController(supabase::Client *backend, QObject *parent = nullptr);
+    // `backend`: the client the list and its channel use, null when start-up made none; `userId`:
+    // the user whose notifications they are. The list is read, emptied or marked read as a whole,
+    // and the channel opened, only while the client speaks for that user.
+    NotificationController(supabase::Client *backend, QString userId, QObject *parent = nullptr);
     ~NotificationController() override;
 
-    // The newest 100 notifications of the signed-in user, newest first.
+    // The newest 100 notifications of the user, newest first.
     kit::Rx<QList<NotificationModel>> items;
     kit::Rx<bool> loading{false};
 
@@ -61,7 +62,11 @@ private:
     void _closeChannel();
     void _startLoadAndSubscribe();
 
+    // The client when it still speaks for the user; null otherwise.
+    supabase::Client *userClient() const;
+
     QPointer<supabase::Client> m_backend;
+    QString m_userId;
     QPointer<supabase::RealtimeChannel> m_channel;
     QMetaObject::Connection m_lifecycle;
     // Counts local changes and finished writes, so a read that overlaps one does not undo it.

@@ -9,7 +9,6 @@
 #include "data/services/presence_service.h"
 #include "data/services/social_service.h"
 #include "data/services/storage_service.h"
-#include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/shop/pos_sale.h"
@@ -20,14 +19,15 @@
 #include "supabase/client.h"
 #include "supabase/errors.h"
 
+#include <initializer_list>
+
 namespace {
 
-// Removes `made` from the registry when it is still the registered one of its type.
-template<typename T> void removeMade(const QPointer<T> &made)
+// Starts a controller the session just made (and holds), unless the session already ended.
+void start(kit::Controller *made, bool ended)
 {
-    kit::Registry &registry = kit::Registry::instance();
-    if (made && registry.find<T>() == made.data())
-        registry.remove<T>(true);
+    if (!ended)
+        made->onInit();
 }
 
 } // namespace
@@ -48,7 +48,7 @@ struct Session::Services
 };
 
 Session::Session(supabase::Client &client, QString userId, QObject *parent)
-    : kit::Controller(parent), m_userId(std::move(userId)), m_client(&client),
+    : QObject(parent), m_userId(std::move(userId)), m_client(&client),
       m_services(std::make_shared<Services>(client)),
       m_presence(new PresenceService(m_services->auth, nullptr, this)),
       m_badges(new NavBadgeService(m_userId, this)), m_sale(new PosSale(this))
@@ -56,30 +56,28 @@ Session::Session(supabase::Client &client, QString userId, QObject *parent)
 
 Session::~Session()
 {
-    onClose();
+    end();
 }
 
-void Session::onClose()
+void Session::end()
 {
-    removeMade(m_notifications);
-    removeMade(m_customer);
-    removeMade(m_shop);
+    if (m_ended)
+        return;
+    m_ended = true;
+    // Closed, not deleted: the end may come from inside one of their own calls. They go with the
+    // session, when whoever ends it lets it go.
+    for (kit::Controller *made :
+         std::initializer_list<kit::Controller *>{m_notifications, m_customer, m_shop}) {
+        if (made)
+            made->onClose();
+    }
     // The stamps stop before the service they write through goes.
     delete m_presence.data();
 }
 
-Session *Session::enter(supabase::Client *client)
+bool Session::speaksFor(const supabase::Client *client, const QString &userId)
 {
-    const std::optional<QString> userId = AuthService::userIdOf(client);
-    if (!userId)
-        return nullptr;
-    kit::Registry &registry = kit::Registry::instance();
-    if (Session *registered = registry.find<Session>()) {
-        if (registered->userId() == *userId && registered->m_client.data() == client)
-            return registered;
-        registry.remove<Session>(true);
-    }
-    return registry.put(new Session(*client, *userId), true);
+    return !userId.isEmpty() && AuthService::userIdOf(client) == userId;
 }
 
 supabase::Client &Session::client() const
@@ -125,34 +123,29 @@ Session &Session::of(const QPointer<Session> &session)
     return *session;
 }
 
-// A controller removed from the registry is closed though not yet deleted: only the registered
-// one is handed out, else a new one is made.
 ShopController *Session::shop()
 {
-    kit::Registry &registry = kit::Registry::instance();
-    if (!m_shop || registry.find<ShopController>() != m_shop.data()) {
-        m_shop = registry.findOrPut<ShopController>(
-            [this] { return new ShopController(m_client.data(), m_userId, m_badges); }, true);
+    if (!m_shop) {
+        m_shop = new ShopController(m_client.data(), m_userId, m_badges, this);
+        start(m_shop, m_ended);
     }
     return m_shop;
 }
 
 CustomerController *Session::customer()
 {
-    kit::Registry &registry = kit::Registry::instance();
-    if (!m_customer || registry.find<CustomerController>() != m_customer.data()) {
-        m_customer = registry.findOrPut<CustomerController>(
-            [this] { return new CustomerController(m_client.data(), m_userId); }, true);
+    if (!m_customer) {
+        m_customer = new CustomerController(m_client.data(), m_userId, this);
+        start(m_customer, m_ended);
     }
     return m_customer;
 }
 
 NotificationController *Session::notifications()
 {
-    kit::Registry &registry = kit::Registry::instance();
-    if (!m_notifications || registry.find<NotificationController>() != m_notifications.data()) {
-        m_notifications = registry.findOrPut<NotificationController>(
-            [this] { return new NotificationController(m_client.data()); });
+    if (!m_notifications) {
+        m_notifications = new NotificationController(m_client.data(), m_userId, this);
+        start(m_notifications, m_ended);
     }
     return m_notifications;
 }

@@ -10,8 +10,6 @@
 #include "presentation/controllers/common/chat_drafts.h"
 #include "presentation/controllers/common/conversation_feed.h"
 
-#include "kit/registry.h"
-
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
@@ -41,23 +39,25 @@ class SupabaseService;
 
 // What belongs to one signed-in user: made when the user enters a session, ended at sign-out and
 // on a switch of account, and nothing in it outlives that user. It holds the client it was given
-// for its whole life and owns the services over it, the chat drafts and the role's controller
-// (with its areas and what they keep, such as receipts not sent yet). Registered by type while it
-// lasts; the account controller ends it. Screens are built with it (the route table hands it
-// down) and pass what their parts need.
-class Session : public kit::Controller
+// for its whole life and owns, as its own members, the services over it, the chat drafts, the
+// badges, the sale in progress, the notifications and the role's controller (with its areas and
+// what they keep, such as receipts not sent yet). The account controller owns it and ends it; no
+// part of it is registered anywhere. Screens are built with it (the route table hands it down) and
+// pass what their parts need.
+class Session : public QObject
 {
     Q_OBJECT
 public:
     Session(supabase::Client &client, QString userId, QObject *parent = nullptr);
     ~Session() override;
 
-    // The session of the user `client` names: the registered one when it is that user's, else a
-    // new one registered in its place (the other user's ended first); none without such a user.
-    static Session *enter(supabase::Client *client);
     // `session` while it lasts; once it ended, fails as a call without a session does
     // (AuthException "session_missing"). For work a view started that outlives its session.
     static Session &of(const QPointer<Session> &session);
+    // Whether `client` still speaks for `userId` (signed in as that user): the one check that
+    // what a session owns makes before it sends or listens for its user; false without a client
+    // or a user.
+    static bool speaksFor(const supabase::Client *client, const QString &userId);
 
     const QString &userId() const { return m_userId; }
     supabase::Client &client() const;
@@ -67,6 +67,7 @@ public:
     SocialService &social() const;
     FeedbackService &feedback() const;
     DataExportService &dataExport() const;
+    // The presence stamps, until the session ends.
     PresenceService &presence() const;
     ChatDrafts &drafts() { return m_drafts; }
     // When this user last opened each tab of its bottom bar.
@@ -106,12 +107,14 @@ public:
     void followChat(ConversationFeed &feed, ConversationFeed::Side side);
     QCoro::Task<> reportChat(ChatReport report);
 
-    // Removing it ends it: the controllers it made leave the registry, so their closing runs and
-    // their channels close, and the presence stamps stop.
-    void onClose() override;
+    // Ends it (the account controller does, before letting it go): the controllers it made close,
+    // so their channels close, and the presence stamps stop. What it owns stays until it is
+    // deleted; a controller first asked for after the end is made but never started.
+    void end();
+    bool hasEnded() const { return m_ended; }
 
-    // The role's controllers, made on first need over this session's client and registered by
-    // type so views find them; the registered one when there already is one.
+    // The role's controller and the notifications, made (and started) on first need over this
+    // session's client for its user; the same one every time after.
     ShopController *shop();
     CustomerController *customer();
     NotificationController *notifications();
@@ -122,11 +125,14 @@ private:
     // Shared with the operations still running, which may outlive the session.
     struct Services;
     std::shared_ptr<Services> m_services;
+    bool m_ended = false;
+    // Gone at the end, before the services.
     QPointer<PresenceService> m_presence;
+    ChatDrafts m_drafts;
+    // Its children, which go with it; the controllers made on first need.
     NavBadgeService *m_badges;
     PosSale *m_sale;
-    ChatDrafts m_drafts;
-    QPointer<ShopController> m_shop;
-    QPointer<CustomerController> m_customer;
-    QPointer<NotificationController> m_notifications;
+    ShopController *m_shop = nullptr;
+    CustomerController *m_customer = nullptr;
+    NotificationController *m_notifications = nullptr;
 };

@@ -6,7 +6,6 @@
 #include "data/repositories/live_channel.h"
 
 #include "core/services/nav_badge_service.h"
-#include "data/services/auth_service.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/session/session.h"
@@ -53,10 +52,15 @@ supabase::Client *ShopController::backendOrNull() const
 
 QString ShopController::shopId() const
 {
-    if (AuthService::userIdOf(&backend()) != m_shopId || m_shopId.isEmpty())
+    if (!Session::speaksFor(&backend(), m_shopId))
         throw supabase::AuthException(QStringLiteral("Auth session missing!"), 401,
                                       QStringLiteral("session_missing"));
     return m_shopId;
+}
+
+bool ShopController::speaksForShop() const
+{
+    return Session::speaksFor(m_backend, m_shopId);
 }
 
 supabase::Client &ShopController::backend() const
@@ -68,11 +72,11 @@ supabase::Client &ShopController::backend() const
 
 void ShopController::onInit()
 {
-    // Made while signing out (a screen built after the session ended): there is nothing to load,
-    // and the sign-out removes it.
-    if (!AuthService::userIdOf(m_backend))
+    // Started while the client no longer speaks for its user (signed out, or another user):
+    // there is nothing to load, and the session's end closes it.
+    if (!speaksForShop())
         return;
-    roles::spawnLoad(m_backend, refresh(), "first shop refresh");
+    roles::spawnLoad(m_backend, m_shopId, refresh(), "first shop refresh");
     m_orders->startSweep();
     // A tab seen since the counters were read shows nothing new (the bar compares the seen times),
     // and the next reading, after the next change, counts from then: seeing a tab reads nothing.
@@ -121,10 +125,10 @@ ShopController::Load ShopController::loadOf(ShopList list)
 
 void ShopController::want(ShopList list)
 {
-    if (wants(list) || !m_backend || !AuthService::userIdOf(m_backend))
+    if (wants(list) || !speaksForShop())
         return;
     m_wanted |= bit(list);
-    roles::spawnLoad(m_backend, tracked(loadOf(list)), "a list a screen shows");
+    roles::spawnLoad(m_backend, m_shopId, tracked(loadOf(list)), "a list a screen shows");
 }
 
 QCoro::Task<> ShopController::readHeld(ShopList list)
@@ -137,7 +141,7 @@ QCoro::Task<> ShopController::readHeld(ShopList list)
 
 void ShopController::countersChanged()
 {
-    if (m_reloadCounters && AuthService::userIdOf(m_backend))
+    if (m_reloadCounters && speaksForShop())
         m_reloadCounters();
 }
 
@@ -182,9 +186,9 @@ QCoro::Task<> ShopController::tracked(Load load)
 
 void ShopController::reloadFailed()
 {
-    if (m_failedLoads.isEmpty() || m_reloadingFailed || !AuthService::userIdOf(m_backend))
+    if (m_failedLoads.isEmpty() || m_reloadingFailed || !speaksForShop())
         return;
-    roles::spawnLoad(m_backend, reloadFailedLoads(), "reloading what failed to load");
+    roles::spawnLoad(m_backend, m_shopId, reloadFailedLoads(), "reloading what failed to load");
 }
 
 QCoro::Task<> ShopController::reloadFailedLoads()
@@ -211,7 +215,7 @@ QCoro::Task<> ShopController::reloadFailedLoads()
 
 void ShopController::setupRealtime()
 {
-    if (!m_backend || m_shopId.isEmpty() || AuthService::userIdOf(m_backend) != m_shopId)
+    if (!speaksForShop())
         return;
     supabase::Client &client = *m_backend;
     const LiveTable shopRow = AccountsRepository::shopRowFeed(m_shopId);

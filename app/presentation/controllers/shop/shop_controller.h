@@ -45,9 +45,9 @@ class NavBadgeService;
 // thousands of products, orders in progress and clients should not hold them all from sign-in on.
 enum class ShopList { Products, Orders, Clients, Proofs };
 
-// The shop side's live state and its backend operations. Made by the shop's session on its first
-// need (the binding of "/shop/dashboard", a screen built with the session) and registered
-// permanently; removed by force at logout, which closes what it owns.
+// The shop side's live state and its backend operations. Made and started by the shop's session on
+// its first need (the binding of "/shop/dashboard", a screen built with the session), a child of
+// the session; closed when the session ends (at logout), which closes what it owns.
 // It holds the shop's own row and the sales at the counter; every other list, channel and
 // operation belongs to one area (orders, stock, clients and credit books, finance, chat, proofs),
 // a child of the controller. The areas' lists and operations are reachable here under the names
@@ -89,6 +89,11 @@ public:
     // The shop's id for a call about to be sent; throws (AuthException "session_missing") before
     // anything is sent once the client no longer speaks for this shop (signed out or switched).
     QString shopId() const;
+    // Whether the client still speaks for this shop (the session's check); what starts work in the
+    // background asks it first.
+    bool speaksForShop() const;
+    // The shop's id as given at construction, whoever the client speaks for now.
+    const QString &ownerId() const { return m_shopId; }
 
     ShopOrders &ordersArea() { return *m_orders; }
     ShopStock &stockArea() { return *m_stock; }

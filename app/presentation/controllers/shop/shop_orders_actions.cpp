@@ -4,7 +4,6 @@
 
 #include "core/services/notification_catalogue.h"
 #include "data/repositories/orders_repository.h"
-#include "data/services/auth_service.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/notifications/notification_controller.h"
@@ -28,8 +27,8 @@ void sendOrderNotice(supabase::Client *client, NotificationMessage message)
 
 QCoro::Task<std::optional<OrderModel>> ShopOrders::findOrderById(QString orderId)
 {
-    return roles::findOrder(m_shop.backendOrNull(), std::move(orderId), {orders(), orderHistory()},
-                            OrdersRepository::Side::Shop);
+    return roles::findOrder(m_shop.backendOrNull(), m_shop.ownerId(), std::move(orderId),
+                            {orders(), orderHistory()}, OrdersRepository::Side::Shop);
 }
 
 QCoro::Task<> ShopOrders::acceptOrder(QString orderId, int prepMinutes)
@@ -148,7 +147,7 @@ void ShopOrders::autoReadySweep()
 
 QCoro::Task<> ShopOrders::sweepFromBackend()
 {
-    if (m_sweepingFromBackend || !AuthService::userIdOf(m_shop.backendOrNull()))
+    if (m_sweepingFromBackend || !m_shop.speaksForShop())
         co_return;
     const kit::Guard self(this);
     m_sweepingFromBackend = true;
