@@ -18,15 +18,7 @@ const QString kSource = QStringLiteral(KORVANI_SOURCE_DIR);
 const QString kNamesFile = QStringLiteral("app/core/navigation/route_names.h");
 
 // Files that still write route names as texts; they take the names when their own work lands.
-const QSet<QString> kPending = {
-    QStringLiteral("app/presentation/controllers/auth/auth_controller.cpp"),
-    QStringLiteral("app/presentation/controllers/auth/auth_navigation.h"),
-    QStringLiteral("app/presentation/controllers/auth/lock_service.cpp"),
-    QStringLiteral("app/presentation/screens/auth/choose_role_screen.cpp"),
-    QStringLiteral("app/presentation/screens/auth/login_pin_screen.cpp"),
-    QStringLiteral("app/presentation/screens/auth/phone_screen.cpp"),
-    QStringLiteral("app/presentation/screens/auth/pin_setup_screen.cpp"),
-};
+const QSet<QString> kPending = {};
 
 QString read(const QString &relative)
 {

@@ -1,5 +1,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 
+#include "core/navigation/route_names.h"
+
 #include "l10n/texts_auth.h"
 #include "presentation/controllers/auth/account_settings.h"
 #include "presentation/controllers/auth/auth_navigation.h"
@@ -295,9 +297,9 @@ QCoro::Task<> AuthController::checkUsername(QString username, bool create)
         if (create && check.exists)
             errorText = Texts::usernameTaken();
         else if (create)
-            push(u"/auth/register/pin"_s);
+            push(QString(Routes::authRegisterPin));
         else if (check.exists)
-            push(u"/auth/login/pin"_s);
+            push(QString(Routes::authLoginPin));
         else
             errorText = Texts::noAccountWithThisName();
     } catch (...) {
@@ -309,7 +311,7 @@ QCoro::Task<> AuthController::checkUsername(QString username, bool create)
     // still takes the right PIN then, so the owner goes on and the PIN decides.
     if (failure && !create && refusalOf(failure) == Refusal::RateLimited) {
         failure = nullptr;
-        push(u"/auth/login/pin"_s);
+        push(QString(Routes::authLoginPin));
     }
     if (failure)
         _setError(Failure::of(failure));

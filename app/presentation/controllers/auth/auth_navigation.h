@@ -1,16 +1,17 @@
 #pragma once
 
+#include "core/navigation/route_names.h"
 #include <QString>
 #include <QVariant>
 
 // The routes, preferences and small helpers the account controller's flows share.
 namespace AuthNavigation {
 
-inline const QString usernameRoute = QStringLiteral("/auth/username");
-inline const QString emailRoute = QStringLiteral("/auth/email");
-inline const QString bannedRoute = QStringLiteral("/auth/banned");
-inline const QString shopHomeRoute = QStringLiteral("/shop/dashboard");
-inline const QString customerHomeRoute = QStringLiteral("/customer/home");
+inline const QString usernameRoute = QString(Routes::authUsername);
+inline const QString emailRoute = QString(Routes::authEmail);
+inline const QString bannedRoute = QString(Routes::authBanned);
+inline const QString shopHomeRoute = QString(Routes::shopDashboard);
+inline const QString customerHomeRoute = QString(Routes::customerHome);
 
 inline const QString staffPreference = QStringLiteral("session_is_staff");
 inline const QString lastUsernamePreference = QStringLiteral("last_username");

@@ -1,5 +1,7 @@
 #include "presentation/controllers/auth/lock_service.h"
 
+#include "core/navigation/route_names.h"
+
 #include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
 
@@ -23,7 +25,7 @@ QCoro::Task<> openLockScreen(kit::Router &router)
 
 } // namespace
 
-const QString LockService::lockRoute = QStringLiteral("/auth/lock");
+const QString LockService::lockRoute = QString(Routes::authLock);
 const QString LockService::usernameKey = QStringLiteral("auth_username");
 
 LockService &LockService::instance()

@@ -1,5 +1,6 @@
 #include "presentation/screens/auth/choose_role_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kMargin = 24;
 constexpr int kTileSize = 64;
-const QString kProfileRoute = QStringLiteral("/auth/register/profile");
+const QString kProfileRoute = QString(Routes::authRegisterProfile);
 
 void openProfile(UserRole role)
 {

@@ -1,5 +1,6 @@
 #include "presentation/screens/auth/login_pin_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
@@ -78,9 +79,8 @@ LoginPinScreen::LoginPinScreen(QWidget *parent)
     m_forgot->setObjectName(QStringLiteral("forgotPinButton"));
     m_forgot->setProperty("variant", "text");
     m_forgot->setCursor(Qt::PointingHandCursor);
-    connect(m_forgot, &QPushButton::clicked, this, [] {
-        kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/auth/forgot/reset")), "recovery");
-    });
+    connect(m_forgot, &QPushButton::clicked, this,
+            [] { kit::navigate(kit::Router::instance().toNamed(Routes::authForgotReset), "recovery"); });
     auto *forgotRow = new QHBoxLayout;
     forgotRow->addStretch(1);
     forgotRow->addWidget(m_forgot);

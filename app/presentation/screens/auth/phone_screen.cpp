@@ -1,5 +1,6 @@
 #include "presentation/screens/auth/phone_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
@@ -175,7 +176,7 @@ void PhoneScreen::buildLegalFooter(QVBoxLayout *column)
     m_legal->setProperty("variant", "text");
     m_legal->setCursor(Qt::PointingHandCursor);
     connect(m_legal, &QPushButton::clicked, this,
-            [] { kit::navigate(kit::Router::instance().toNamed(QStringLiteral("/legal")), "legal"); });
+            [] { kit::navigate(kit::Router::instance().toNamed(Routes::legal), "legal"); });
     auto *legalRow = new QHBoxLayout;
     legalRow->addStretch(1);
     legalRow->addWidget(m_legal);

@@ -1,5 +1,6 @@
 #include "presentation/screens/auth/pin_setup_screen.h"
 
+#include "core/navigation/route_names.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr int kMargin = 24;
 constexpr int kLockIconSize = 64;
-const QString kRoleRoute = QStringLiteral("/auth/register/role");
+const QString kRoleRoute = QString(Routes::authRegisterRole);
 
 } // namespace
 
