@@ -73,6 +73,13 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(Session &session, const QVarian
     refreshCustomer();
     refreshBook();
     refreshLedger();
+    _startLedgerLoad();
+}
+
+ShopOfflineDetailScreen::~ShopOfflineDetailScreen() = default;
+
+void ShopOfflineDetailScreen::_startLedgerLoad()
+{
     kit::spawn(
         [](QPointer<ShopOfflineDetailScreen> self) -> QCoro::Task<> {
             if (self)
@@ -80,8 +87,6 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(Session &session, const QVarian
         }(this),
         "offline history");
 }
-
-ShopOfflineDetailScreen::~ShopOfflineDetailScreen() = default;
 
 QWidget *ShopOfflineDetailScreen::buildBookControls(const OfflineCustomerModel &customer)
 {
@@ -121,14 +126,7 @@ QWidget *ShopOfflineDetailScreen::buildBookControls(const OfflineCustomerModel &
     topColumn->addWidget(
         new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
     m_failure = new ReadFailureNote(Texts::customerLogUnavailable(l));
-    connect(m_failure, &ReadFailureNote::tryAgainAsked, this, [this] {
-        kit::spawn(
-            [](QPointer<ShopOfflineDetailScreen> self) -> QCoro::Task<> {
-                if (self)
-                    co_await self->_loadLedger();
-            }(this),
-            "offline history");
-    });
+    connect(m_failure, &ReadFailureNote::tryAgainAsked, this, [this] { _startLedgerLoad(); });
     topColumn->addWidget(m_failure);
     return top;
 }

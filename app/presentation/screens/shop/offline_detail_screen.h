@@ -80,6 +80,8 @@ private:
 
     // True when it completed; a failure is shown and the indicator cleared.
     QCoro::Task<bool> _loadLedger();
+    // Reads the ledger in the background, for the opening and for a retry.
+    void _startLedgerLoad();
     QCoro::Task<> _saveBook(bool open);
     QCoro::Task<> _closeBook();
     QCoro::Task<> _pickExpiry();
