@@ -5,6 +5,11 @@
 // Texts of the screens and widgets both roles share.
 namespace Texts {
 
+// Orders screens: said above a tab's list when a read of it failed.
+inline constexpr Text ordersUnavailable{u"تعذّر تحميل الطلبات", u"Impossible de charger les commandes"};
+inline constexpr Text orderHistoryUnavailable{u"تعذّر تحميل سجل الطلبات",
+                                              u"Impossible de charger l'historique des commandes"};
+
 // Notifications screen
 inline constexpr Text notifications{u"الإشعارات", u"Notifications"};
 inline constexpr Text noNotifications{u"لا توجد إشعارات", u"Aucune notification"};

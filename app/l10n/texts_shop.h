@@ -318,10 +318,6 @@ inline constexpr Text scanOrder{u"مسح رمز الطلب", u"Scanner la comman
 inline constexpr Text completedOrdersTotalPeriod{u"مجموع الطلبات المكتملة في الفترة",
                                                  u"Total des commandes terminées (période)"};
 inline constexpr Text orderNoLongerExists{u"هذا الطلب لم يعد موجوداً", u"Cette commande n'existe plus"};
-// Said above each tab's list when a read of it failed.
-inline constexpr Text ordersUnavailable{u"تعذّر تحميل الطلبات", u"Impossible de charger les commandes"};
-inline constexpr Text orderHistoryUnavailable{u"تعذّر تحميل سجل الطلبات",
-                                              u"Impossible de charger l'historique des commandes"};
 
 // Shop payment card
 inline constexpr Text refusePayment{u"رفض الدفع", u"Refuser le paiement"};

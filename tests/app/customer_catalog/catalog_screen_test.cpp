@@ -4,12 +4,12 @@
 #include "presentation/screens/customer/catalog_product_card.h"
 #include "presentation/screens/customer/catalog_shop_header.h"
 #include "presentation/screens/customer/customer_catalog_screen.h"
+#include "presentation/screens/shared/rating_stars.h"
+#include "presentation/screens/shared/report_sheet.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/product_filter_bar.h"
-#include "presentation/screens/shared/rating_stars.h"
-#include "presentation/screens/shared/report_sheet.h"
 #include "routes/route_arguments.h"
 
 #include "kit/clock.h"
@@ -300,6 +300,13 @@ TEST_F(CatalogScreenTest, TheRequestButtonFollowsThePendingRequestsLive)
     EXPECT_FALSE(request->isEnabled());
     customer()->pendingOpenCreditShopIds = QStringList();
     EXPECT_TRUE(request->isEnabled());
+    // Refused by the gateway: said as a failure, never as a request waiting.
+    one(QStringLiteral("revoke execute on function public.request_credit_book(uuid) from authenticated"));
+    click(request);
+    ASSERT_TRUE(waitFor([&] { return !lastBar(AppSnackbar::Kind::Error).isEmpty(); }));
+    EXPECT_TRUE(lastBar(AppSnackbar::Kind::Info).isEmpty());
+    EXPECT_TRUE(request->isEnabled());
+    one(QStringLiteral("grant execute on function public.request_credit_book(uuid) to authenticated"));
     click(request);
     ASSERT_TRUE(waitFor([&] { return !lastBar(AppSnackbar::Kind::Info).isEmpty(); }));
     EXPECT_EQ(lastBar(AppSnackbar::Kind::Info), QStringLiteral("Demande de carnet de dette envoyée"));

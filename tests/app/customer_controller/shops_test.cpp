@@ -138,6 +138,10 @@ TEST_F(CustomerControllerTest, ASucceededProcedureIsNotTurnedIntoAFailureByItsRe
               QStringLiteral("1"));
     EXPECT_TRUE(servicetest::await(controller->requestCreditBook(shopB.id)) == false); // credit already on
     su(QStringLiteral("update shop_customers set credit_enabled = false where shop_id = '{B}'"));
+    // A request that did not reach the shop is a failure, not one "still waiting".
+    su(QStringLiteral("revoke execute on function public.request_credit_book(uuid) from authenticated"));
+    EXPECT_THROW(servicetest::await(controller->requestCreditBook(shopB.id)), std::exception);
+    su(QStringLiteral("grant execute on function public.request_credit_book(uuid) to authenticated"));
     EXPECT_TRUE(servicetest::await(controller->requestCreditBook(shopB.id)));
 }
 

@@ -9,8 +9,10 @@
 #include "presentation/screens/customer/customer_orders_screen.h"
 #include "presentation/screens/customer/customer_orders_screen_history_card.h"
 #include "presentation/screens/customer/customer_orders_screen_order_card.h"
-#include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/screens/shared/rating_dialog.h"
+#include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
+#include "presentation/widgets/common/read_failure_note.h"
 
 #include "core/theme/app_theme.h"
 #include "data/models/order_model.h"
@@ -288,6 +290,42 @@ TEST_F(CustomerOrdersScreenTest, HistoryFiltersByDateAndShowsOnlyGivenReasons)
     EXPECT_TRUE(s->dateFilter()->isVisible());
     click(s->dateFilter()->chip(DatePreset::all));
     EXPECT_EQ(s->historyOrders().size(), 1);
+}
+
+// A history that cannot be read is said above the list, never shown as "none"; the rows read
+// before stay under the note, and a read that succeeds takes the note away.
+TEST_F(CustomerOrdersScreenTest, AHistoryThatCannotBeReadIsSaidNeverShownEmpty)
+{
+    addOrder(QStringLiteral("completed"), 40, 60);
+    su(QStringLiteral("revoke select on public.orders from authenticated"));
+    CustomerOrdersScreen *s = openOrders(QVariant::fromValue(OrdersArgs{true, std::nullopt}));
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(waitFor([&] { return s->historyFailure()->isVisibleTo(s); }));
+    EXPECT_EQ(s->historyFailure()->textLabel()->text(),
+              QStringLiteral("Impossible de charger l'historique des commandes"));
+    EXPECT_FALSE(s->historyEmpty()->isVisibleTo(s));
+    EXPECT_TRUE(s->historyOrders().isEmpty());
+    ASSERT_FALSE(bars.isEmpty());
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+    shot(QStringLiteral("customer_orders_history_unread"));
+
+    su(QStringLiteral("grant select on public.orders to authenticated"));
+    click(s->historyFailure()->tryAgainButton());
+    ASSERT_TRUE(waitFor([&] { return s->historyOrders().size() == 1; }));
+    EXPECT_FALSE(s->historyFailure()->isVisibleTo(s));
+
+    // Refused again on a pull: the order read stays under the note.
+    su(QStringLiteral("revoke select on public.orders from authenticated"));
+    bars.clear();
+    PullToRefresh *pull = nullptr;
+    for (PullToRefresh *found : s->findChildren<PullToRefresh *>())
+        if (found->content() == s->historyList())
+            pull = found;
+    ASSERT_NE(pull, nullptr);
+    pull->refresh();
+    ASSERT_TRUE(waitFor([&] { return s->historyFailure()->isVisibleTo(s); }));
+    EXPECT_EQ(s->historyOrders().size(), 1);
+    EXPECT_FALSE(bars.isEmpty());
 }
 
 TEST(CustomerStatusBadge, FollowsTheStatusTable)

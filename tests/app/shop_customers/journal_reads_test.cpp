@@ -185,8 +185,8 @@ TEST_F(JournalReadsTest, AnOfflineCustomersFailedReadIsSaidAndTheLinesShownStay)
     ASSERT_NE(page, nullptr);
     const auto titles = [&] {
         QStringList shown;
-        for (const OffLog &line : page->ledger())
-            shown.append(line.title);
+        for (const CustomerLogLine &line : page->ledger())
+            shown.append(line.entry.title);
         return shown;
     };
     ASSERT_EQ(titles().size(), 3);

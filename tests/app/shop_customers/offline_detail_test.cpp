@@ -114,16 +114,17 @@ TEST_F(OfflineDetailTest, HistoryMergesEntriesEventsAndPurchases)
     ShopOfflineDetailScreen *page = openOffline();
     ASSERT_NE(page, nullptr);
     QStringList titles;
-    for (const OffLog &line : page->ledger())
-        titles.append(line.title);
+    for (const CustomerLogLine &line : page->ledger())
+        titles.append(line.entry.title);
     const QString ref = QString(orderId).remove(QLatin1Char('-')).left(8).toUpper();
     EXPECT_EQ(titles.size(), 4) << titles.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(titles.value(0), QStringLiteral("Commande ") + Bidi::ltr(QStringLiteral("#") + ref));
     EXPECT_EQ(titles.value(3), QStringLiteral("Achat à crédit activé"));
-    EXPECT_EQ(page->ledger().value(0).subtitle,
+    EXPECT_EQ(page->ledger().value(0).entry.description,
               QStringLiteral("Espèces — payé en totalité · En boutique (hors application)"));
-    EXPECT_EQ(Bidi::strip(page->ledger().value(0).amountText.value_or(QString())), QStringLiteral("80 UM"));
-    EXPECT_EQ(page->ledger().value(1).amount, -100_dec);
+    EXPECT_EQ(Bidi::strip(page->ledger().value(0).entry.valueLabel.value_or(QString())),
+              QStringLiteral("80 UM"));
+    EXPECT_EQ(page->ledger().value(1).entry.amount, -100_dec);
     EXPECT_EQ(page->completedOrders(), 1);
     EXPECT_EQ(page->header()->title(), QStringLiteral("Karim"));
     EXPECT_EQ(page->ordersLabel()->text(), QStringLiteral("Commandes: 1"));
@@ -201,7 +202,7 @@ TEST_F(OfflineDetailTest, SavingOpeningAndClosingTheBook)
         EXPECT_FALSE(page->isSaving());
     }
     EXPECT_FALSE(page->creditEnabled());
-    EXPECT_EQ(page->ledger().value(0).title, QStringLiteral("Achat à crédit désactivé"));
+    EXPECT_EQ(page->ledger().value(0).entry.title, QStringLiteral("Achat à crédit désactivé"));
 
     // Half a unit owed keeps the book open.
     setBook(true, 450, today(3));

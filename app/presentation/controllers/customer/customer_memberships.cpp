@@ -176,9 +176,9 @@ QCoro::Task<bool> CustomerMemberships::requestCreditBook(QString shopId)
     try {
         co_await m_membershipsRepo()->requestCreditBook(shopId);
     } catch (const std::exception &e) {
-        // Answered as false, which the screens say as a request still waiting (the backend's
-        // refusal of a second request).
-        qCDebug(lcCustomer, "asking for a credit book failed: %s", e.what());
+        // The backend's refusal of a second request is an answer: the request is still waiting.
+        if (refusalOf(e) != Refusal::AlreadyResolved)
+            throw;
         co_return false;
     }
     notifyShop(sender, notification_catalogue::creditOpenRequest(shopId, customerName()));

@@ -44,6 +44,8 @@ public:
     QCoro::Task<> joinByCode(QString code, bool fromQr);
     // None on success, else the failure.
     QCoro::Task<std::optional<Failure>> leaveShop(QString shopId);
+    // True once filed; false when the shop already has the customer's request (or the book is
+    // open). Throws any other failure.
     QCoro::Task<bool> requestCreditBook(QString shopId);
     QCoro::Task<std::optional<Failure>> closeCreditBook(QString shopId);
     QCoro::Task<std::optional<Failure>> respondCreditOffer(QString requestId, bool approve);

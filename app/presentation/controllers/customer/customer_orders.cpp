@@ -50,8 +50,8 @@ CustomerOrders::CustomerOrders(CustomerContext &context, QObject *parent)
 bool CustomerOrders::waitsForReceipt(const QString &orderId) const
 {
     const QList<OrderModel> &orders = myOrders();
-    const auto order = std::find_if(orders.begin(), orders.end(),
-                                    [&](const OrderModel &o) { return o.id() == orderId; });
+    const auto order =
+        std::find_if(orders.begin(), orders.end(), [&](const OrderModel &o) { return o.id() == orderId; });
     return order != orders.end() && order->isPending() && order->awaitingProof();
 }
 
@@ -473,18 +473,20 @@ QCoro::Task<> CustomerOrders::loadOrderHistory()
 {
     const kit::Guard self(this);
     const kit::LatestLoad::Ticket ticket = m_historyLoad.start();
+    QList<OrderModel> orders;
     try {
-        QList<OrderModel> orders =
-            co_await m_ordersRepo()->list(OrdersRepository::Side::Customer, _customerId(), true);
-        if (!self || !self->m_historyLoad.isLatest(ticket))
+        orders = co_await m_ordersRepo()->list(OrdersRepository::Side::Customer, _customerId(), true);
+    } catch (...) {
+        // A newer read answers for the list: an older one's failure says nothing of it.
+        if (self && !self->m_historyLoad.isLatest(ticket))
             co_return;
-        // Current orders read after this read started may have ended since.
-        self->m_historyRead = true;
-        self->orderHistory = self->withFinishedCurrent(std::move(orders));
-    } catch (const std::exception &e) {
-        if (self)
-            error = Failure::of(e);
+        throw;
     }
+    if (!self || !self->m_historyLoad.isLatest(ticket))
+        co_return;
+    // Current orders read after this read started may have ended since.
+    self->m_historyRead = true;
+    self->orderHistory = self->withFinishedCurrent(std::move(orders));
 }
 
 QCoro::Task<std::optional<OrderModel>> CustomerOrders::findOrderById(QString orderId)

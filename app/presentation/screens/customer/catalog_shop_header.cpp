@@ -252,8 +252,12 @@ QCoro::Task<> CatalogShopHeader::_requestCreditBook()
     const bool french = AppLocalizations::of(this).isFrench();
     m_busy = true;
     refreshRequestButton();
-    const bool sent = co_await m_controller->requestCreditBook(m_shop.id());
-    AppSnackbar::info((sent ? Texts::debtBookRequestSent : Texts::debtBookRequestPending).pick(!french));
+    try {
+        const bool sent = co_await m_controller->requestCreditBook(m_shop.id());
+        AppSnackbar::info((sent ? Texts::debtBookRequestSent : Texts::debtBookRequestPending).pick(!french));
+    } catch (...) {
+        AppSnackbar::error(friendlyError(std::current_exception()));
+    }
     if (!self)
         co_return;
     m_busy = false;

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
+#include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/session/session.h"
@@ -22,6 +23,7 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
+#include "presentation/widgets/common/read_failure_note.h"
 
 #include "kit/guard.h"
 #include "kit/lazy_list.h"
@@ -83,11 +85,22 @@ CustomerOrdersScreen::CustomerOrdersScreen(Session &session, const QVariant &arg
     m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
     m_historyList = OrdersScreenParts::list(QStringLiteral("historyOrdersList"), 110);
     m_historyList->setRowBuilder([this](int row) { return buildHistoryRow(row); });
-    m_tabs->addWidget(
-        OrdersScreenParts::historyColumn(m_filter, nullptr, m_historyList, [controller]() -> QCoro::Task<> {
-            if (controller)
-                co_await controller->loadOrderHistory();
-        }));
+    // "None" only of a history read: after a failure the note says it instead.
+    auto *historyEmptyView = new QWidget;
+    auto *historyEmptyColumn = new QVBoxLayout(historyEmptyView);
+    m_historyEmpty = OrdersScreenParts::emptyLabel();
+    historyEmptyColumn->addWidget(m_historyEmpty, 1);
+    m_historyList->setEmptyView(historyEmptyView);
+    m_historyFailure = new ReadFailureNote(Texts::orderHistoryUnavailable(l));
+    connect(m_historyFailure, &ReadFailureNote::tryAgainAsked, this,
+            [this] { kit::spawn(readHistory(), "customer order history"); });
+    const kit::Guard self(this);
+    m_tabs->addWidget(OrdersScreenParts::historyColumn(m_filter,
+                                                       OrdersScreenParts::withNote(m_historyFailure, nullptr),
+                                                       m_historyList, [self]() -> QCoro::Task<> {
+                                                           if (self)
+                                                               co_await self->readHistory();
+                                                       }));
 
     m_nav = new CustomerBottomNav(session);
 
@@ -105,7 +118,7 @@ CustomerOrdersScreen::CustomerOrdersScreen(Session &session, const QVariant &arg
     rebuildHistory();
 
     m_ticker = OrdersScreenParts::startTicker(this, [this] { tick(); });
-    kit::spawn(m_controller->loadOrderHistory(), "customer order history");
+    kit::spawn(readHistory(), "customer order history");
 
     OrdersScreenParts::applyArgument(
         argument, this, [this](int tab) { selectTab(tab); },
@@ -139,10 +152,25 @@ void CustomerOrdersScreen::setRange(const std::optional<DateRange> &range)
     rebuildHistory();
 }
 
+QCoro::Task<> CustomerOrdersScreen::readHistory()
+{
+    if (!m_controller)
+        co_return;
+    // The rows shown stay under the note; "none" is not said of a history that could not be read.
+    const std::optional<bool> done = co_await ReadFailureNote::attempt(
+        this, [controller = m_controller] { return controller->loadOrderHistory(); });
+    if (!done)
+        co_return;
+    m_historyFailed = !*done;
+    rebuildHistory();
+}
+
 void CustomerOrdersScreen::rebuildHistory()
 {
     m_history = OrderLists::inPeriod(m_controller->orderHistory(), m_range);
     m_historyList->setRowCount(int(m_history.size()));
+    m_historyEmpty->setVisible(!m_historyFailed);
+    m_historyFailure->setVisible(m_historyFailed);
 }
 
 QWidget *CustomerOrdersScreen::buildActiveRow(int row)

@@ -18,8 +18,10 @@ class CustomerBottomNav;
 class CustomerController;
 class CustomerOrderCard;
 class DateRangeFilter;
+class QLabel;
 class QPushButton;
 class QStackedWidget;
+class ReadFailureNote;
 class Session;
 namespace kit {
 class ClockTimer;
@@ -45,6 +47,8 @@ public:
     kit::LazyList *activeList() const { return m_activeList; }
     kit::LazyList *historyList() const { return m_historyList; }
     DateRangeFilter *dateFilter() const { return m_filter; }
+    ReadFailureNote *historyFailure() const { return m_historyFailure; }
+    QLabel *historyEmpty() const { return m_historyEmpty; }
     CustomerBottomNav *bottomNav() const { return m_nav; }
     kit::ClockTimer *ticker() const { return m_ticker; }
     CustomerOrderCard *cardOf(const QString &orderId) const;
@@ -61,6 +65,10 @@ private:
     QCoro::Task<> _cancel(OrderModel order);
     QCoro::Task<> _edit(OrderModel order);
     QCoro::Task<> _printOrder(OrderModel order);
+
+    // Reads the finished orders: a failure is said, and noted above the list until a read
+    // succeeds.
+    QCoro::Task<> readHistory();
 
     void tick();
     void rebuildActive();
@@ -82,12 +90,15 @@ private:
     QList<OrderModel> m_history;
     std::optional<DateRange> m_range;
     int m_tab = 0;
+    bool m_historyFailed = false;
 
     QPushButton *m_tabButtons[2] = {};
     QStackedWidget *m_tabs;
     kit::LazyList *m_activeList;
     kit::LazyList *m_historyList;
     DateRangeFilter *m_filter;
+    ReadFailureNote *m_historyFailure;
+    QLabel *m_historyEmpty;
     CustomerBottomNav *m_nav;
     kit::ClockTimer *m_ticker;
 };

@@ -355,11 +355,15 @@ QCoro::Task<> CustomerShopsScreen::_requestBook(QString shopId)
         co_return;
     const kit::Guard self(this);
     setBusy(shopId, QStringLiteral("request"), true);
-    const bool filed = co_await m_controller->requestCreditBook(shopId);
+    try {
+        const bool filed = co_await m_controller->requestCreditBook(shopId);
+        const AppLocalizations &l = AppLocalizations::current();
+        AppSnackbar::info(filed ? Texts::debtBookRequestSent(l) : Texts::debtBookRequestPending(l));
+    } catch (...) {
+        AppSnackbar::error(friendlyError(std::current_exception()));
+    }
     if (self)
         setBusy(shopId, QStringLiteral("request"), false);
-    const AppLocalizations &l = AppLocalizations::current();
-    AppSnackbar::info(filed ? Texts::debtBookRequestSent(l) : Texts::debtBookRequestPending(l));
 }
 
 QCoro::Task<> CustomerShopsScreen::_answerOffer(QString shopId, QString requestId, bool accept)

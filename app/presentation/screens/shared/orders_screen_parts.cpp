@@ -11,6 +11,7 @@
 #include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
+#include "presentation/widgets/common/read_failure_note.h"
 #include "presentation/widgets/common/underline_tab.h"
 #include "routes/route_arguments.h"
 
@@ -99,6 +100,21 @@ QWidget *OrdersScreenParts::historyColumn(DateRangeFilter *filter, QWidget *unde
         column->addWidget(underFilter);
     column->addWidget(new PullToRefresh(list, std::move(reload)), 1);
     return history;
+}
+
+QWidget *OrdersScreenParts::withNote(ReadFailureNote *note, QWidget *under)
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *noteRow = new QHBoxLayout;
+    noteRow->setContentsMargins(16, 8, 16, 0);
+    noteRow->addWidget(note);
+    layout->addLayout(noteRow);
+    if (under)
+        layout->addWidget(under, 1);
+    return column;
 }
 
 kit::ClockTimer *OrdersScreenParts::startTicker(QWidget *screen, std::function<void()> onTick)

@@ -17,6 +17,7 @@ class QColor;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class ReadFailureNote;
 class QWidget;
 namespace kit {
 class ClockTimer;
@@ -48,6 +49,9 @@ public:
     // The history tab: the date filter, an optional piece under it, and the list, pulled to reload.
     static QWidget *historyColumn(DateRangeFilter *filter, QWidget *underFilter, kit::LazyList *list,
                                   std::function<QCoro::Task<>()> reload);
+
+    // `note` above `under` (if any), inset like the cards.
+    static QWidget *withNote(ReadFailureNote *note, QWidget *under);
 
     // A one-second ticker on the kit clock, parented to (and ending with) `screen`.
     static kit::ClockTimer *startTicker(QWidget *screen, std::function<void()> onTick);

@@ -184,8 +184,8 @@ QCoro::Task<> ShopClientDetailScreen::loadLog()
         const QList<OrderModel> orders = co_await controller->getCustomerOrders(id);
         if (!self || !controller)
             co_return;
-        m_history->setEntries(
-            CustomerLog::clientEntries(debts, proofs, logs, orders, AppLocalizations::current()));
+        m_history->setEntries(CustomerLog::entriesOf(CustomerLog::journal(
+            {CustomerDealings::bookOf(debts), proofs, logs, orders}, AppLocalizations::current())));
         m_history->setFailed(false);
         m_closeRequested = controller->hasPendingCloseRequest(id);
     } catch (...) {

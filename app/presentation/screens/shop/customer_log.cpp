@@ -8,7 +8,6 @@
 #include "presentation/screens/shared/order_details_sections.h"
 
 #include <algorithm>
-#include <cmath>
 
 bool CustomerLog::isCancelledKind(const OrderModel &order)
 {
@@ -55,42 +54,69 @@ QString CustomerLog::bookEventTitle(const QString &type, const AppLocalizations 
     return {};
 }
 
-QList<ActivityLogEntry> CustomerLog::clientEntries(const QList<DebtModel> &debts,
-                                                   const QList<PaymentProofModel> &proofs,
-                                                   const QList<BookEventModel> &logs,
-                                                   const QList<OrderModel> &orders,
-                                                   const AppLocalizations &l10n)
+QList<CustomerDealings::BookEntry> CustomerDealings::bookOf(const QList<DebtModel> &debts)
 {
-    QList<ActivityLogEntry> entries;
-    for (const DebtModel &debt : debts) {
-        const DebtEntryLabel label = debtEntryLabel(debt.description(), debt.amount());
-        entries.append({debt.createdAt(), label.label, label.note,
-                        debt.amount() > 0 ? ActivityKind::debtAdded : ActivityKind::debtPaid, debt.amount(),
-                        std::nullopt});
+    QList<BookEntry> book;
+    book.reserve(debts.size());
+    for (const DebtModel &debt : debts)
+        book.append({debt.createdAt(), debt.description(), debt.amount()});
+    return book;
+}
+
+QList<CustomerDealings::BookEntry> CustomerDealings::bookOf(const QList<OfflineDebtModel> &debts)
+{
+    QList<BookEntry> book;
+    book.reserve(debts.size());
+    for (const OfflineDebtModel &debt : debts)
+        book.append({debt.createdAt().value_or(QDateTime()), debt.description(), debt.amount()});
+    return book;
+}
+
+QList<CustomerLogLine> CustomerLog::journal(const CustomerDealings &dealings, const AppLocalizations &l10n)
+{
+    QList<CustomerLogLine> lines;
+    for (const CustomerDealings::BookEntry &debt : dealings.book) {
+        const DebtEntryLabel label = debtEntryLabel(debt.description, debt.amount);
+        lines.append(
+            {{debt.at, label.label, label.note,
+              debt.amount > 0 ? ActivityKind::debtAdded : ActivityKind::debtPaid, debt.amount, std::nullopt},
+             std::nullopt});
     }
-    for (const PaymentProofModel &proof : proofs) {
+    for (const PaymentProofModel &proof : dealings.proofs) {
         if (!proof.isOrder() || proof.isRejected())
             continue;
-        entries.append(
-            {proof.createdAt(), Texts::cashPayment(l10n),
-             OrderDetailsSections::bankLine(proof.bank(), proof.bankPhone(), QStringLiteral(" • ")),
-             ActivityKind::cashPayment, -proof.amount(), std::nullopt});
+        lines.append({{proof.createdAt(), Texts::cashPayment(l10n),
+                       OrderDetailsSections::bankLine(proof.bank(), proof.bankPhone(), QStringLiteral(" • ")),
+                       ActivityKind::cashPayment, -proof.amount(), std::nullopt},
+                      std::nullopt});
     }
-    for (const BookEventModel &event : logs) {
+    for (const BookEventModel &event : dealings.events) {
         const bool pos = event.type() == QLatin1String("pos_sale");
         const QString title = pos ? QStringLiteral("POS") : bookEventTitle(event.type(), l10n);
         const std::optional<QDateTime> &at = event.createdAt();
         if (title.isEmpty() || !at)
             continue;
-        entries.append({*at, title, event.description(),
-                        pos ? ActivityKind::posSale : ActivityKind::bookEvent, std::nullopt, std::nullopt});
+        lines.append({{*at, title, event.description(), pos ? ActivityKind::posSale : ActivityKind::bookEvent,
+                       std::nullopt, std::nullopt},
+                      std::nullopt});
     }
-    for (const OrderModel &order : orders) {
-        entries.append({order.createdAt(), orderTitle(order, l10n), orderSubtitle(order, l10n),
-                        isCancelledKind(order) ? ActivityKind::orderCancelled : ActivityKind::order,
-                        std::nullopt, Fmt::wholeMoney(order.total())});
+    for (const OrderModel &order : dealings.orders) {
+        lines.append({{order.createdAt(), orderTitle(order, l10n), orderSubtitle(order, l10n),
+                       isCancelledKind(order) ? ActivityKind::orderCancelled : ActivityKind::order,
+                       std::nullopt, Fmt::wholeMoney(order.total())},
+                      order});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ActivityLogEntry &a, const ActivityLogEntry &b) { return a.at > b.at; });
+    std::stable_sort(lines.begin(), lines.end(), [](const CustomerLogLine &a, const CustomerLogLine &b) {
+        return a.entry.at > b.entry.at;
+    });
+    return lines;
+}
+
+QList<ActivityLogEntry> CustomerLog::entriesOf(const QList<CustomerLogLine> &lines)
+{
+    QList<ActivityLogEntry> entries;
+    entries.reserve(lines.size());
+    for (const CustomerLogLine &line : lines)
+        entries.append(line.entry);
     return entries;
 }

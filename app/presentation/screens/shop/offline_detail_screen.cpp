@@ -4,7 +4,6 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
-#include "core/utils/debt_entry_label.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -14,6 +13,7 @@
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_log.h"
+#include "presentation/screens/shop/offline_ledger_tile.h"
 #include "presentation/screens/shop/small_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/date_range_filter.h"
@@ -273,11 +273,11 @@ void ShopOfflineDetailScreen::setRange(const std::optional<DateRange> &range)
     refreshLedger();
 }
 
-QList<OffLog> ShopOfflineDetailScreen::_filteredLedger() const
+QList<CustomerLogLine> ShopOfflineDetailScreen::_filteredLedger() const
 {
-    QList<OffLog> kept;
-    for (const OffLog &line : m_ledger) {
-        if (dateInRange(line.createdAt, m_range))
+    QList<CustomerLogLine> kept;
+    for (const CustomerLogLine &line : m_ledger) {
+        if (dateInRange(line.entry.at, m_range))
             kept.append(line);
     }
     return kept;
@@ -296,7 +296,7 @@ QWidget *ShopOfflineDetailScreen::buildLine(int row)
 {
     if (row < 0 || row >= m_shown.size())
         return new QWidget;
-    const OffLog line = m_shown.at(row);
+    const CustomerLogLine line = m_shown.at(row);
     auto *tile = new OfflineLedgerTile(line);
     if (line.order) {
         const OrderModel order = *line.order;
@@ -331,30 +331,13 @@ QCoro::Task<bool> ShopOfflineDetailScreen::_loadLedger()
         const QList<OrderModel> orders = co_await controller->getOfflineCustomerOrders(m_id);
         if (!self || !controller)
             co_return false;
-        const AppLocalizations &l = AppLocalizations::current();
-        QList<OffLog> lines;
-        for (const BookEventModel &event : logs) {
-            const QString title = CustomerLog::bookEventTitle(event.type(), l);
-            if (!title.isEmpty() && event.createdAt())
-                lines.append(
-                    {*event.createdAt(), title, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
-        }
-        for (const OfflineDebtModel &debt : debts) {
-            const DebtEntryLabel label = debtEntryLabel(debt.description(), debt.amount());
-            lines.append({debt.createdAt().value_or(QDateTime()), label.label, label.note, debt.amount(),
-                          std::nullopt, std::nullopt});
-        }
         int completed = 0;
         for (const OrderModel &order : orders) {
             if (order.isCompleted())
                 ++completed;
-            lines.append({order.createdAt(), CustomerLog::orderTitle(order, l),
-                          CustomerLog::orderSubtitle(order, l), std::nullopt, Fmt::wholeMoney(order.total()),
-                          order});
         }
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const OffLog &a, const OffLog &b) { return a.createdAt > b.createdAt; });
-        m_ledger = lines;
+        m_ledger = CustomerLog::journal({CustomerDealings::bookOf(debts), {}, logs, orders},
+                                        AppLocalizations::current());
         m_completedOrders = completed;
         m_read = true;
         m_failed = false;

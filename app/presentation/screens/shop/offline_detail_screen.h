@@ -2,7 +2,7 @@
 
 #include "core/utils/date_range.h"
 #include "data/models/offline_customer_model.h"
-#include "presentation/screens/shop/offline_ledger_tile.h"
+#include "presentation/screens/shop/customer_log.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -41,7 +41,7 @@ public:
     bool isLoading() const { return m_loading; }
     bool isFailed() const { return m_failed; }
     int completedOrders() const { return m_completedOrders; }
-    const QList<OffLog> &ledger() const { return m_ledger; }
+    const QList<CustomerLogLine> &ledger() const { return m_ledger; }
     void setRange(const std::optional<DateRange> &range);
     const std::optional<QDate> &expiry() const { return m_expiry; }
     void setExpiry(const std::optional<QDate> &expiry);
@@ -73,7 +73,7 @@ private:
     // The live entry of the controller's list; none once removed.
     std::optional<OfflineCustomerModel> _customer() const;
     Decimal _balance() const;
-    QList<OffLog> _filteredLedger() const;
+    QList<CustomerLogLine> _filteredLedger() const;
 
     // The first rule the book inputs break, or an empty text.
     QString _validate() const;
@@ -107,8 +107,8 @@ private:
     bool m_creditEnabled = false;
     std::optional<QDate> m_expiry;
     bool m_saving = false;
-    QList<OffLog> m_ledger;
-    QList<OffLog> m_shown;
+    QList<CustomerLogLine> m_ledger;
+    QList<CustomerLogLine> m_shown;
     bool m_loading = true;
     bool m_failed = false;
     // Whether the history was ever read: before that no line and no orders count is known.

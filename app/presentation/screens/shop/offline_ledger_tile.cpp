@@ -12,11 +12,12 @@
 
 #include <cmath>
 
-OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent) : TapSurface(parent)
+OfflineLedgerTile::OfflineLedgerTile(const CustomerLogLine &line, QWidget *parent) : TapSurface(parent)
 {
+    const ActivityLogEntry &entry = line.entry;
     setObjectName(QStringLiteral("offlineLedgerTile"));
     AppStyle::setBox(this, BoxFill::white, 12);
-    setTappable(entry.order.has_value());
+    setTappable(line.order.has_value());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
@@ -24,19 +25,18 @@ OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent) : Tap
     texts->setSpacing(2);
     texts->addWidget(CustomerBookParts::text(entry.title, TextSize::body, TextWeight::medium, AppTheme::ink(),
                                              QStringLiteral("ledgerTitle")));
-    if (entry.subtitle && !entry.subtitle->isEmpty())
-        texts->addWidget(CustomerBookParts::text(*entry.subtitle, TextSize::small, TextWeight::regular,
+    if (entry.description && !entry.description->isEmpty())
+        texts->addWidget(CustomerBookParts::text(*entry.description, TextSize::small, TextWeight::regular,
                                                  AppTheme::inkMuted(), QStringLiteral("ledgerSubtitle")));
-    texts->addWidget(CustomerBookParts::text(Fmt::day(entry.createdAt), TextSize::caption,
-                                             TextWeight::regular, AppTheme::inkFaint(),
-                                             QStringLiteral("ledgerDate")));
+    texts->addWidget(CustomerBookParts::text(Fmt::day(entry.at), TextSize::caption, TextWeight::regular,
+                                             AppTheme::inkFaint(), QStringLiteral("ledgerDate")));
     row->addLayout(texts, 1);
     if (entry.amount) {
         m_value = CustomerBookParts::text(amountText(*entry.amount), TextSize::label, TextWeight::heavy,
                                           isRed(*entry.amount) ? AppTheme::error() : AppTheme::success(),
                                           QStringLiteral("ledgerAmount"));
-    } else if (entry.amountText) {
-        m_value = CustomerBookParts::text(*entry.amountText, TextSize::body, TextWeight::bold,
+    } else if (entry.valueLabel) {
+        m_value = CustomerBookParts::text(*entry.valueLabel, TextSize::body, TextWeight::bold,
                                           AppTheme::accentText(), QStringLiteral("ledgerAmount"));
     }
     if (m_value) {

@@ -8,6 +8,7 @@
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/session/session.h"
@@ -83,11 +84,11 @@ ShopOrdersScreen::ShopOrdersScreen(Session &session, const QVariant &argument, Q
     m_liveFailure = new ReadFailureNote(Texts::ordersUnavailable(l));
     connect(m_liveFailure, &ReadFailureNote::tryAgainAsked, this,
             [this] { kit::spawn(readLive(m_liveRetry), "live orders"); });
-    m_tabs->addWidget(withNote(m_liveFailure, new PullToRefresh(m_activeList, [self]() -> QCoro::Task<> {
-                                   if (self)
-                                       co_await self->readLive(
-                                           [self] { return self->m_controller->loadOrders(); });
-                               })));
+    m_tabs->addWidget(OrdersScreenParts::withNote(
+        m_liveFailure, new PullToRefresh(m_activeList, [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->readLive([self] { return self->m_controller->loadOrders(); });
+        })));
 
     m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
     QWidget *boxHolder = buildPeriodBox(l);
@@ -110,7 +111,8 @@ ShopOrdersScreen::ShopOrdersScreen(Session &session, const QVariant &argument, Q
     connect(m_historyFailure, &ReadFailureNote::tryAgainAsked, this,
             [this] { kit::spawn(readHistory(m_historyRetry), "order history"); });
     m_tabs->addWidget(OrdersScreenParts::historyColumn(
-        m_filter, withNote(m_historyFailure, boxHolder), m_historyList, [self]() -> QCoro::Task<> {
+        m_filter, OrdersScreenParts::withNote(m_historyFailure, boxHolder), m_historyList,
+        [self]() -> QCoro::Task<> {
             if (self)
                 co_await self->readHistory([self] { return self->m_controller->loadOrderHistory(); });
         }));
@@ -209,38 +211,16 @@ QWidget *ShopOrdersScreen::buildPeriodBox(const AppLocalizations &l)
 
 ShopOrdersScreen::~ShopOrdersScreen() = default;
 
-QWidget *ShopOrdersScreen::withNote(ReadFailureNote *note, QWidget *under)
-{
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *noteRow = new QHBoxLayout;
-    noteRow->setContentsMargins(16, 8, 16, 0);
-    noteRow->addWidget(note);
-    layout->addLayout(noteRow);
-    layout->addWidget(under, 1);
-    return column;
-}
-
 QCoro::Task<> ShopOrdersScreen::readLive(std::function<QCoro::Task<>()> read)
 {
     if (!m_controller || !read)
         co_return;
-    const kit::Guard self(this);
     m_liveRetry = read;
-    try {
-        co_await read();
-        if (!self)
-            co_return;
-        m_liveFailed = false;
-    } catch (...) {
-        // The rows shown stay under the note; "none" is not said of orders that could not be read.
-        if (!self)
-            co_return;
-        m_liveFailed = true;
-        AppSnackbar::error(friendlyError(std::current_exception()));
-    }
+    // The rows shown stay under the note; "none" is not said of orders that could not be read.
+    const std::optional<bool> done = co_await ReadFailureNote::attempt(this, read);
+    if (!done)
+        co_return;
+    m_liveFailed = !*done;
     rebuildActive();
 }
 
@@ -248,20 +228,12 @@ QCoro::Task<> ShopOrdersScreen::readHistory(std::function<QCoro::Task<>()> read)
 {
     if (!m_controller || !read)
         co_return;
-    const kit::Guard self(this);
     m_historyRetry = read;
-    try {
-        co_await read();
-        if (!self)
-            co_return;
-        m_historyFailed = false;
-    } catch (...) {
-        // The rows shown stay under the note; "none" is not said of a history that could not be read.
-        if (!self)
-            co_return;
-        m_historyFailed = true;
-        AppSnackbar::error(friendlyError(std::current_exception()));
-    }
+    // The rows shown stay under the note; "none" is not said of a history that could not be read.
+    const std::optional<bool> done = co_await ReadFailureNote::attempt(this, read);
+    if (!done)
+        co_return;
+    m_historyFailed = !*done;
     rebuildHistory();
 }
 

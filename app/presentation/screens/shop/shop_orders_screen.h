@@ -81,8 +81,6 @@ private:
     // until a read succeeds.
     QCoro::Task<> readLive(std::function<QCoro::Task<>()> read);
     QCoro::Task<> readHistory(std::function<QCoro::Task<>()> read);
-    // The tab's list under its failure note.
-    static QWidget *withNote(ReadFailureNote *note, QWidget *under);
 
     BackHeader *buildHeader(const AppLocalizations &l);
     QWidget *buildTabBar();

@@ -2,7 +2,9 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
 #include "l10n/texts_common.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include <QHBoxLayout>
@@ -14,6 +16,23 @@ namespace {
 constexpr char16_t kErrorOutline = 0xE001;
 
 } // namespace
+
+QCoro::Task<std::optional<bool>> ReadFailureNote::attempt(QPointer<QObject> owner,
+                                                          std::function<QCoro::Task<>()> read)
+{
+    try {
+        co_await read();
+    } catch (...) {
+        // What was shown stays; the caller notes the failure beside it.
+        if (!owner)
+            co_return std::nullopt;
+        AppSnackbar::error(friendlyError(std::current_exception()));
+        co_return false;
+    }
+    if (!owner)
+        co_return std::nullopt;
+    co_return true;
+}
 
 ReadFailureNote::ReadFailureNote(const QString &text, QWidget *parent) : QFrame(parent)
 {

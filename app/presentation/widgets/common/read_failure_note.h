@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QFrame>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -15,6 +20,11 @@ public:
 
     QLabel *textLabel() const { return m_text; }
     QPushButton *tryAgainButton() const { return m_tryAgain; }
+
+    // Runs a read for `owner`: a failure is said in a message bar. Answers whether it succeeded,
+    // none once `owner` is gone (then nothing is said).
+    static QCoro::Task<std::optional<bool>> attempt(QPointer<QObject> owner,
+                                                    std::function<QCoro::Task<>()> read);
 
 signals:
     void tryAgainAsked();
