@@ -43,8 +43,10 @@ TEST_F(PaymentFormReadsTest, BankNumbersThatCannotBeReadAreSaidAndReadAgain)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.language);
-        kit::Locale::instance().setLanguage(QString::fromLatin1(row.language));
+        // Away from the last round's form first: switched under it, the language would build it
+        // again, and its read of the numbers could meet the refusal below.
         openOnly(QStringLiteral("/home"));
+        kit::Locale::instance().setLanguage(QString::fromLatin1(row.language));
         su(QStringLiteral("revoke select on public.shop_bank_accounts from authenticated"));
         bars.clear();
         push(QStringLiteral("/customer/payment"),
@@ -52,7 +54,7 @@ TEST_F(PaymentFormReadsTest, BankNumbersThatCannotBeReadAreSaidAndReadAgain)
         ASSERT_TRUE(waitFor([&] { return screen<PaymentScreen>() != nullptr; }));
         PaymentScreen *form = screen<PaymentScreen>();
         ASSERT_TRUE(waitFor([&] { return form->banksFailed(); }));
-        ASSERT_EQ(bars.size(), 1);
+        ASSERT_EQ(bars.size(), 1) << bars.value(1).second.toStdString();
         EXPECT_EQ(bars[0].first, AppSnackbar::Kind::Error);
         EXPECT_FALSE(form->banksLoaded());
         EXPECT_TRUE(form->banksFailure()->isVisibleTo(form));

@@ -313,6 +313,12 @@ TEST_F(CustomerOrdersScreenTest, AHistoryThatCannotBeReadIsSaidNeverShownEmpty)
     click(s->historyFailure()->tryAgainButton());
     ASSERT_TRUE(waitFor([&] { return s->historyOrders().size() == 1; }));
     EXPECT_FALSE(s->historyFailure()->isVisibleTo(s));
+    // Gone, the note leaves no gap between the filter and the list.
+    const auto underFilter = [&] {
+        return s->historyList()->mapTo(s, QPoint()).y() ==
+               s->dateFilter()->mapTo(s, QPoint()).y() + s->dateFilter()->height();
+    };
+    EXPECT_TRUE(waitFor(underFilter, 2000));
 
     // Refused again on a pull: the order read stays under the note.
     su(QStringLiteral("revoke select on public.orders from authenticated"));

@@ -108,10 +108,7 @@ QWidget *OrdersScreenParts::withNote(ReadFailureNote *note, QWidget *under)
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *noteRow = new QHBoxLayout;
-    noteRow->setContentsMargins(16, 8, 16, 0);
-    noteRow->addWidget(note);
-    layout->addLayout(noteRow);
+    layout->addWidget(note->inset(QMargins(16, 8, 16, 0)));
     if (under)
         layout->addWidget(under, 1);
     return column;

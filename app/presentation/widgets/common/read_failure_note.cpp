@@ -34,6 +34,25 @@ QCoro::Task<std::optional<bool>> ReadFailureNote::attempt(QPointer<QObject> owne
     co_return true;
 }
 
+QWidget *ReadFailureNote::inset(const QMargins &margins)
+{
+    const bool shown = !isHidden();
+    m_holder = new QWidget;
+    m_holder->setObjectName(QStringLiteral("readFailureHolder"));
+    auto *row = new QHBoxLayout(m_holder);
+    row->setContentsMargins(margins);
+    row->addWidget(this);
+    m_holder->setVisible(shown);
+    return m_holder;
+}
+
+void ReadFailureNote::setVisible(bool visible)
+{
+    QFrame::setVisible(visible);
+    if (m_holder)
+        m_holder->setVisible(visible);
+}
+
 ReadFailureNote::ReadFailureNote(const QString &text, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("readFailureNote"));

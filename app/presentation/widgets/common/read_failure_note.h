@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QFrame>
+#include <QMargins>
 #include <QPointer>
 
 #include <functional>
@@ -21,6 +22,11 @@ public:
     QLabel *textLabel() const { return m_text; }
     QPushButton *tryAgainButton() const { return m_tryAgain; }
 
+    // The note inside a holder with these margins, shown and hidden with it: a hidden note then
+    // leaves no gap where its margins were.
+    QWidget *inset(const QMargins &margins);
+    void setVisible(bool visible) override;
+
     // Runs a read for `owner`: a failure is said in a message bar. Answers whether it succeeded,
     // none once `owner` is gone (then nothing is said).
     static QCoro::Task<std::optional<bool>> attempt(QPointer<QObject> owner,
@@ -32,4 +38,5 @@ signals:
 private:
     QLabel *m_text = nullptr;
     QPushButton *m_tryAgain = nullptr;
+    QWidget *m_holder = nullptr;
 };
