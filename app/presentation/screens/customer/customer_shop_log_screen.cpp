@@ -2,7 +2,6 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/app_snackbar.h"
 #include "core/utils/code_gen.h"
 #include "core/utils/debt_entry_label.h"
 #include "core/utils/fmt.h"
@@ -11,7 +10,6 @@
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/session/session.h"
-#include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/widgets/common/activity_log_list.h"
 #include "presentation/widgets/common/activity_log_summary.h"
@@ -223,25 +221,23 @@ void CustomerShopLogScreen::open(Session &session, const QString &shopId, const 
 
 QCoro::Task<> CustomerShopLogScreen::_load()
 {
-    const kit::Guard self(this);
     m_loading = true;
     m_body->setCurrentIndex(0);
     if (!m_controller)
         co_return;
-    try {
-        const CustomerShopLog log = co_await m_controller->getShopLog(m_shopId);
-        if (!self)
-            co_return;
+    CustomerShopLog log;
+    // The entries read before stay under the note; the spinner must not spin forever.
+    const std::optional<bool> done = co_await ReadFailureNote::attempt(
+        this, [&log, controller = m_controller, shopId = m_shopId]() -> QCoro::Task<> {
+            log = co_await controller->getShopLog(shopId);
+        });
+    if (!done)
+        co_return;
+    if (*done) {
         m_entries = buildEntries(log);
         m_read = true;
-        m_failed = false;
-    } catch (...) {
-        // The entries read before stay under the note; the spinner must not spin forever.
-        if (!self)
-            co_return;
-        m_failed = true;
-        AppSnackbar::error(friendlyError(std::current_exception()));
     }
+    m_failed = !*done;
     m_loading = false;
     showEntries();
     m_body->setCurrentIndex(1);

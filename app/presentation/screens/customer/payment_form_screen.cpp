@@ -437,25 +437,24 @@ void PaymentScreen::copyNumber()
 
 QCoro::Task<> PaymentScreen::loadBanks()
 {
-    const kit::Guard self(this);
     QPointer<CustomerController> controller = m_controller;
     if (!controller)
         co_return;
     m_banksFailed = false;
     refreshBanks();
-    try {
-        const QMap<QString, QString> numbers = co_await controller->shopBankNumbers(m_shopId);
-        if (!self)
-            co_return;
+    QMap<QString, QString> numbers;
+    // Never "the shop has no account": said, with a way to read them again; what was typed stays.
+    const std::optional<bool> done =
+        co_await ReadFailureNote::attempt(this, [&numbers, controller, shopId = m_shopId]() -> QCoro::Task<> {
+            numbers = co_await controller->shopBankNumbers(shopId);
+        });
+    if (!done)
+        co_return;
+    if (*done) {
         m_bankNumbers = numbers;
         m_banksLoaded = true;
-    } catch (...) {
-        // Never "the shop has no account": said, with a way to read them again; what was typed stays.
-        if (!self)
-            co_return;
-        m_banksFailed = true;
-        AppSnackbar::error(friendlyError(std::current_exception()));
     }
+    m_banksFailed = !*done;
     refreshBanks();
 }
 
