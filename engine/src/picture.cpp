@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cstring>
+
 namespace picture {
 namespace {
 
@@ -12,7 +14,59 @@ QImage readFrom(QImageReader &reader)
     return displayable(reader.read());
 }
 
+// The bytes of a decode that a caller may call off: once `stop` is set every read fails, so the
+// decoder (a JPEG of many thousand scans reads on and on) ends at its next read.
+class StoppableBuffer : public QBuffer
+{
+public:
+    StoppableBuffer(QByteArray *bytes, const std::atomic<bool> *stop) : QBuffer(bytes), m_stop(stop) {}
+
+    bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (stopped())
+            return -1;
+        return QBuffer::readData(data, maxSize);
+    }
+
+private:
+    const std::atomic<bool> *m_stop;
+};
+
+bool startsWith(const QByteArray &bytes, qsizetype at, const char *magic, qsizetype size)
+{
+    return bytes.size() >= at + size && std::memcmp(bytes.constData() + at, magic, size_t(size)) == 0;
+}
+
 } // namespace
+
+Format formatOf(const QByteArray &bytes)
+{
+    if (startsWith(bytes, 0, "\x89PNG\r\n\x1a\n", 8))
+        return Format::Png;
+    if (startsWith(bytes, 0, "\xff\xd8\xff", 3))
+        return Format::Jpeg;
+    if (startsWith(bytes, 0, "RIFF", 4) && startsWith(bytes, 8, "WEBP", 4))
+        return Format::WebP;
+    return Format::None;
+}
+
+QByteArray formatName(Format format)
+{
+    switch (format) {
+    case Format::Png:
+        return QByteArrayLiteral("png");
+    case Format::Jpeg:
+        return QByteArrayLiteral("jpeg");
+    case Format::WebP:
+        return QByteArrayLiteral("webp");
+    case Format::None:
+        break;
+    }
+    return {};
+}
 
 QImage read(const QString &path, const QByteArray &format)
 {
@@ -22,13 +76,43 @@ QImage read(const QString &path, const QByteArray &format)
     return readFrom(reader);
 }
 
-QImage decode(const QByteArray &bytes)
+QImage decode(const QByteArray &bytes, const Budget &budget)
 {
+    const Format format = formatOf(bytes);
+    if (format == Format::None)
+        return QImage();
     QByteArray copy = bytes;
-    QBuffer buffer(&copy);
+    StoppableBuffer buffer(&copy, budget.stop);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return readFrom(reader);
+    // The format the bytes begin with, and no other: Qt would otherwise ask its plug-ins in turn
+    // and draw an SVG (which may name local files) or play a GIF.
+    QImageReader reader(&buffer, formatName(format));
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    // Qt's own ceiling (128 MB by default) stays too: it also bounds what a header understates.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > budget.maxPixels)
+        return QImage();
+    QSize target = size;
+    if (!budget.fitInside.isEmpty() &&
+        (size.width() > budget.fitInside.width() || size.height() > budget.fitInside.height())) {
+        QSize bound = budget.fitInside;
+        // The bound is for the picture as shown, after its camera's turn.
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            bound.transpose();
+        target = size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    }
+    // JPEG scales while it decodes (a fraction of the work and memory); the others are decoded in
+    // full (within the pixel budget) and scaled smoothly here.
+    if (format == Format::Jpeg && target != size)
+        reader.setScaledSize(target);
+    QImage image = readFrom(reader);
+    if (buffer.stopped() || image.isNull())
+        return QImage();
+    if (format != Format::Jpeg && !budget.fitInside.isEmpty() &&
+        (image.width() > budget.fitInside.width() || image.height() > budget.fitInside.height()))
+        image = scaled(image, budget.fitInside, Qt::KeepAspectRatio);
+    return image;
 }
 
 QImage displayable(const QImage &image)
