@@ -1,6 +1,6 @@
 #include "korvani/picture.h"
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QImageReader>
 
 #include <cstring>
@@ -15,23 +15,31 @@ QImage readFrom(QImageReader &reader)
 }
 
 // The bytes of a decode that a caller may call off: once `stop` is set every read fails, so the
-// decoder (a JPEG of many thousand scans reads on and on) ends at its next read.
-class StoppableBuffer : public QBuffer
+// decoder (a JPEG of many thousand scans reads on and on) ends at its next read. Not a QBuffer:
+// Qt's JPEG reader takes a QBuffer's bytes all at once and would never read again.
+class StoppableBytes : public QIODevice
 {
 public:
-    StoppableBuffer(QByteArray *bytes, const std::atomic<bool> *stop) : QBuffer(bytes), m_stop(stop) {}
+    StoppableBytes(const QByteArray &bytes, const std::atomic<bool> *stop) : m_bytes(bytes), m_stop(stop) {}
 
     bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    qint64 size() const override { return m_bytes.size(); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
         if (stopped())
             return -1;
-        return QBuffer::readData(data, maxSize);
+        const qint64 at = pos();
+        const qint64 count = qBound<qint64>(0, m_bytes.size() - at, maxSize);
+        if (count > 0)
+            std::memcpy(data, m_bytes.constData() + at, size_t(count));
+        return count;
     }
+    qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    const QByteArray m_bytes;
     const std::atomic<bool> *m_stop;
 };
 
@@ -81,9 +89,8 @@ QImage decode(const QByteArray &bytes, const Budget &budget)
     const Format format = formatOf(bytes);
     if (format == Format::None)
         return QImage();
-    QByteArray copy = bytes;
-    StoppableBuffer buffer(&copy, budget.stop);
-    buffer.open(QIODevice::ReadOnly);
+    StoppableBytes buffer(bytes, budget.stop);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     // The format the bytes begin with, and no other: Qt would otherwise ask its plug-ins in turn
     // and draw an SVG (which may name local files) or play a GIF.
     QImageReader reader(&buffer, formatName(format));
@@ -129,7 +136,7 @@ QImage scaled(const QImage &image, const QSize &size, Qt::AspectRatioMode mode)
     const QImage source = displayable(image);
     if (source.isNull() || size.isEmpty())
         return QImage();
-    const QSize target = source.size().scaled(size, mode);
+    const QSize target = source.size().scaled(size, mode).expandedTo(QSize(1, 1));
     if (target == source.size())
         return source;
     return source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
