@@ -75,6 +75,8 @@ QCoro::Task<> startApplication(QPointer<QWidget> root)
     // Portrait only: a desktop window has no orientation to fix.
     const QUrl backend = AppConfig::backendUrl();
     NetworkImageCache::instance().setOwnStorage(backend);
+    // Pictures cached before each account had a folder of its own: nothing tells whose they were.
+    NetworkImageCache::removeUnownedFiles();
     auto sessionStore = std::make_shared<StartupSessionStore>(supabase::Client::defaultStorageKey(backend));
     try {
         // A session kept from an earlier run becomes the client's current session here.

@@ -79,6 +79,20 @@ QByteArray mediaType(const QByteArray &contentType)
     return contentType.split(';').first().trimmed();
 }
 
+// Whether `bytes` are a picture of `type` by their first bytes. Pictures are what people's apps
+// draw: a type that claims one must be one, or an SVG (which draws local files and can hold a
+// screen for minutes) would pass as a PNG. Picture types other than these three are refused.
+bool bytesAre(const QByteArray &type, const QByteArray &bytes)
+{
+    if (type == "image/png")
+        return bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8));
+    if (type == "image/jpeg" || type == "image/jpg")
+        return bytes.startsWith(QByteArrayView("\xff\xd8\xff", 3));
+    if (type == "image/webp")
+        return bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP";
+    return !type.startsWith("image/");
+}
+
 // Longest file name the disk takes for one segment.
 constexpr qsizetype kMaxSegmentBytes = 255;
 constexpr char kStagingFolder[] = ".staging";
@@ -308,6 +322,10 @@ HttpResponse StorageService::upload(const HttpRequest &request, const QString &b
             return storageError(415, QStringLiteral("InvalidMimeType"), QStringLiteral("invalid_mime_type"),
                                 QStringLiteral("mime type %1 is not supported").arg(mime));
     }
+    if (!bytesAre(contentType.toLower(), body))
+        return storageError(415, QStringLiteral("InvalidMimeType"), QStringLiteral("invalid_mime_type"),
+                            QStringLiteral("the object's bytes are not of type %1")
+                                .arg(QString::fromUtf8(contentType)));
     const bool upsert = isUpdate || request.header("x-upsert") == "true";
     const QJsonObject metadata{
         {QStringLiteral("mimetype"), QString::fromUtf8(contentType)},

@@ -288,13 +288,15 @@ TEST_F(GatewayTest, StorageUploadReplaceAndPublicUrl)
     const StorageBucket bucket = client->storage().from(QStringLiteral("cl-bucket"));
     FileOptions options;
     options.contentType = QStringLiteral("image/png");
-    await(bucket.upload(QStringLiteral("shop/p 1.png"), "first", options));
+    // The bytes are a PNG by their signature, as storage checks.
+    const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    await(bucket.upload(QStringLiteral("shop/p 1.png"), png + "first", options));
     options.upsert = true;
-    await(bucket.upload(QStringLiteral("shop/p 1.png"), "second", options));
+    await(bucket.upload(QStringLiteral("shop/p 1.png"), png + "second", options));
 
     options.upsert = false;
     try {
-        await(bucket.upload(QStringLiteral("shop/p 1.png"), "third", options));
+        await(bucket.upload(QStringLiteral("shop/p 1.png"), png + "third", options));
         ADD_FAILURE() << "duplicate upload accepted";
     } catch (const StorageException &error) {
         EXPECT_EQ(error.statusCode, QStringLiteral("409"));
@@ -304,7 +306,7 @@ TEST_F(GatewayTest, StorageUploadReplaceAndPublicUrl)
     std::unique_ptr<QNetworkReply> reply(
         network.get(QNetworkRequest(QUrl(bucket.getPublicUrl(QStringLiteral("shop/p 1.png"))))));
     ASSERT_TRUE(eventually([&] { return reply->isFinished(); }));
-    EXPECT_EQ(reply->readAll(), "second");
+    EXPECT_EQ(reply->readAll(), png + "second");
 }
 
 TEST_F(GatewayTest, RealtimeDeliversInsertedRows)

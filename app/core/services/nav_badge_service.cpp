@@ -21,6 +21,15 @@ void NavBadgeService::dropUnownedTimes()
         preferences.remove(unownedPreferenceKey(key));
 }
 
+void NavBadgeService::removeStored(const QString &account)
+{
+    if (account.isEmpty())
+        return;
+    QSettings preferences;
+    for (const QString &key : keys)
+        preferences.remove(preferenceKey(account, key));
+}
+
 QHash<QString, QDateTime> NavBadgeService::stored() const
 {
     QHash<QString, QDateTime> seen;

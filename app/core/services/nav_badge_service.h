@@ -39,6 +39,8 @@ public:
     // they were, and given to another user they would hide what is new to it. Without them an
     // account counts everything as new once, until it opens the tab. Run once at start-up.
     static void dropUnownedTimes();
+    // Removes `account`'s stored times (the account is being deleted).
+    static void removeStored(const QString &account);
 
     const QString &account() const { return m_account; }
 

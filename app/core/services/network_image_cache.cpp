@@ -1,5 +1,6 @@
 #include "core/services/network_image_cache.h"
 
+#include <kit/clock.h>
 #include <kit/completer.h>
 #include <kit/guard.h>
 
@@ -15,9 +16,10 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUrl>
 
-#include <chrono>
+#include <atomic>
 
 namespace {
 
@@ -25,6 +27,44 @@ constexpr qsizetype memoryBudgetBytes = 64 * 1024 * 1024;
 constexpr std::chrono::seconds transferTimeout{30};
 // Uploaded photos are at most 5 MiB; anything far bigger is not one of ours.
 constexpr qint64 maxDownloadBytes = 16 * 1024 * 1024;
+// Two decodes at a time: the screen's thread keeps a core of its own on a two-core desk.
+constexpr int decodeThreads = 2;
+
+std::atomic<int> g_decodesRunning{0};
+
+// Process-wide and never destroyed: a decode given up may still be ending its last read when the
+// program exits, and nothing should wait for it then.
+QThreadPool &decodePool()
+{
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(decodeThreads);
+        return created;
+    }();
+    return *pool;
+}
+
+std::function<NetworkImageCache *()> &accountCache()
+{
+    static std::function<NetworkImageCache *()> current;
+    return current;
+}
+
+QString cacheRoot()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("network_images"));
+}
+
+QString accountsRoot()
+{
+    return QDir(cacheRoot()).filePath(QStringLiteral("accounts"));
+}
+
+QString hashed(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
 
 } // namespace
 
@@ -33,8 +73,14 @@ struct NetworkImageCache::Pending
     kit::Completer<QImage> done;
 };
 
-NetworkImageCache::NetworkImageCache(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this))
+struct NetworkImageCache::Decoding
+{
+    std::atomic<bool> stop{false};
+    kit::Completer<QImage> done;
+};
+
+NetworkImageCache::NetworkImageCache(QObject *parent, QString directory)
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_directory(std::move(directory))
 {
     m_memory.setMaxCost(memoryBudgetBytes);
 }
@@ -42,6 +88,11 @@ NetworkImageCache::NetworkImageCache(QObject *parent)
 NetworkImageCache::~NetworkImageCache()
 {
     // Whoever still waits gets nothing rather than a coroutine left suspended.
+    const auto decodings = std::exchange(m_decodings, {});
+    for (const auto &decoding : decodings) {
+        decoding->stop = true;
+        decoding->done.complete(QImage());
+    }
     const auto pending = std::exchange(m_pending, {});
     for (const auto &entry : pending)
         entry->done.complete(QImage());
@@ -56,6 +107,50 @@ NetworkImageCache &NetworkImageCache::instance()
     return *cache;
 }
 
+NetworkImageCache *NetworkImageCache::forAccount(const QString &userId, QObject *parent)
+{
+    auto *cache = new NetworkImageCache(parent, accountDirectory(userId));
+    cache->setOwnStorage(instance().m_ownStorage);
+    return cache;
+}
+
+QString NetworkImageCache::accountDirectory(const QString &userId)
+{
+    // Named by a digest: the folder names no account to whoever lists the cache.
+    return QDir(accountsRoot()).filePath(hashed(userId).left(32));
+}
+
+void NetworkImageCache::removeOtherAccounts(const QString &userId)
+{
+    const QString kept = QDir(accountDirectory(userId)).dirName();
+    QDir root(accountsRoot());
+    for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (name != kept)
+            QDir(root.filePath(name)).removeRecursively();
+    }
+}
+
+void NetworkImageCache::removeUnownedFiles()
+{
+    QDir root(cacheRoot());
+    for (const QString &name : root.entryList(QDir::Files | QDir::Hidden))
+        root.remove(name);
+}
+
+NetworkImageCache &NetworkImageCache::of(Source source)
+{
+    if (source == Source::People && accountCache()) {
+        if (NetworkImageCache *account = accountCache()())
+            return *account;
+    }
+    return instance();
+}
+
+void NetworkImageCache::setAccountCache(std::function<NetworkImageCache *()> current)
+{
+    accountCache() = std::move(current);
+}
+
 void NetworkImageCache::setDirectory(const QString &directory)
 {
     m_directory = directory;
@@ -65,19 +160,25 @@ QString NetworkImageCache::directory() const
 {
     if (!m_directory.isEmpty())
         return m_directory;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-        .filePath(QStringLiteral("network_images"));
+    return QDir(cacheRoot()).filePath(QStringLiteral("app"));
 }
 
 void NetworkImageCache::clearMemory()
 {
     m_memory.clear();
+    m_refused.clear();
+}
+
+void NetworkImageCache::removeAll()
+{
+    m_removed = true;
+    clearMemory();
+    QDir(directory()).removeRecursively();
 }
 
 QString NetworkImageCache::diskPath(const QString &url) const
 {
-    const QByteArray key = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QDir(directory()).filePath(QString::fromLatin1(key));
+    return QDir(directory()).filePath(hashed(url));
 }
 
 void NetworkImageCache::setOwnStorage(const QUrl &backend)
@@ -115,49 +216,99 @@ void NetworkImageCache::remember(const QString &url, const QImage &image)
     m_memory.insert(url, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
 }
 
+int NetworkImageCache::decodesRunning()
+{
+    return g_decodesRunning.load();
+}
+
+QCoro::Task<QImage> NetworkImageCache::decode(QByteArray bytes)
+{
+    auto decoding = std::make_shared<Decoding>();
+    m_decodings.append(decoding);
+    const QPointer<NetworkImageCache> self(this);
+    ++g_decodesRunning;
+    // The answers go through the application object, which outlives every cache: a cache is only
+    // looked at on its own thread.
+    QObject *const answers = QCoreApplication::instance();
+    decodePool().start([self, decoding, answers, bytes = std::move(bytes)] {
+        // The bound counts from the start of the work, not from the queue.
+        QMetaObject::invokeMethod(answers, [self, decoding] {
+            if (!self)
+                return;
+            kit::Clock::current().singleShot(decodeBound, self, [decoding] {
+                decoding->stop = true;
+                decoding->done.complete(QImage());
+            });
+        }, Qt::QueuedConnection);
+        picture::Budget budget;
+        budget.maxPixels = maxPixels;
+        budget.fitInside = largestShown;
+        budget.stop = &decoding->stop;
+        QImage image = picture::decode(bytes, budget);
+        QMetaObject::invokeMethod(answers, [decoding, image = std::move(image)] {
+            --g_decodesRunning;
+            decoding->done.complete(image);
+        }, Qt::QueuedConnection);
+    });
+    const kit::Guard guard(this);
+    QImage image = co_await decoding->done.task();
+    if (guard)
+        m_decodings.removeOne(decoding);
+    co_return image;
+}
+
 QCoro::Task<QImage> NetworkImageCache::load(QString url, Source source)
 {
-    if (url.isEmpty())
+    if (url.isEmpty() || m_removed)
         co_return QImage();
     if (source == Source::People && !m_ownStorage.isEmpty() && !isStorageAddressOf(m_ownStorage, url))
         co_return QImage();
     if (const QImage *image = m_memory.object(url))
         co_return *image;
+    if (m_refused.contains(url))
+        co_return QImage();
     std::shared_ptr<Pending> pending = m_pending.value(url);
     if (!pending) {
         pending = std::make_shared<Pending>();
         m_pending.insert(url, pending);
         const kit::Guard self(this);
-        QImage image = co_await fetch(url);
+        const Fetched fetched = co_await fetch(url);
         if (!self) // the waiters were answered when the cache went
-            co_return image;
+            co_return fetched.image;
         if (m_pending.value(url) == pending)
             m_pending.remove(url);
-        if (!image.isNull())
-            remember(url, image);
+        if (!m_removed && !fetched.image.isNull())
+            remember(url, fetched.image);
+        if (!m_removed && fetched.refused)
+            m_refused.insert(url);
+        const QImage image = m_removed ? QImage() : fetched.image;
         pending->done.complete(image);
         co_return image;
     }
     co_return co_await pending->done.task();
 }
 
-QCoro::Task<QImage> NetworkImageCache::fetch(QString url)
+QCoro::Task<NetworkImageCache::Fetched> NetworkImageCache::fetch(QString url)
 {
+    const kit::Guard self(this);
     const QString path = diskPath(url);
     if (QFile stored(path); stored.open(QIODevice::ReadOnly)) {
-        const QImage image = picture::decode(stored.readAll());
+        const QImage image = co_await decode(stored.readAll());
+        if (!self)
+            co_return Fetched{};
         if (!image.isNull())
-            co_return image;
+            co_return Fetched{image};
+        // A copy that no longer passes (written before the budgets, or damaged) is not kept.
+        QFile::remove(path);
     }
 
     const QUrl address(url, QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != u"http" && scheme != u"https"))
-        co_return QImage();
+        co_return Fetched{};
     QNetworkRequest request(address);
     request.setTransferTimeout(int(std::chrono::milliseconds(transferTimeout).count()));
     ++m_networkRequests;
-    const kit::Guard self(this);
     QNetworkReply *reply = m_network->get(request);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > maxDownloadBytes)
@@ -170,20 +321,22 @@ QCoro::Task<QImage> NetworkImageCache::fetch(QString url)
     connect(reply, &QObject::destroyed, [ended]() mutable { ended.complete(false); });
     const bool finished = co_await ended.task();
     if (!finished || !self)
-        co_return QImage();
+        co_return Fetched{};
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300)
-        co_return QImage();
+        co_return Fetched{};
     const QByteArray bytes = reply->readAll();
-    QImage image = picture::decode(bytes);
+    const QImage image = co_await decode(bytes);
+    if (!self)
+        co_return Fetched{};
     if (image.isNull())
-        co_return QImage();
+        co_return Fetched{QImage(), true};
     // The disk copy is a convenience: a folder that cannot be written only costs a download.
-    if (QDir().mkpath(directory())) {
+    if (!m_removed && QDir().mkpath(directory())) {
         QSaveFile file(path);
         if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
             file.commit();
     }
-    co_return image;
+    co_return Fetched{image};
 }

@@ -35,6 +35,21 @@ QByteArray formatOf(const QString &extension)
     return "jpeg";
 }
 
+QString contentTypeOf(picture::Format format)
+{
+    switch (format) {
+    case picture::Format::Png:
+        return u"image/png"_s;
+    case picture::Format::Jpeg:
+        return u"image/jpeg"_s;
+    case picture::Format::WebP:
+        return u"image/webp"_s;
+    case picture::Format::None:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 StorageService::StorageService(SupabaseService &supabase, std::shared_ptr<platform::FileDialog> dialog)
@@ -96,11 +111,16 @@ QCoro::Task<std::optional<QString>> StorageService::pickImage(bool fromCamera)
 
 QString StorageService::reencode(const QString &path, const QString &extension)
 {
-    QImage image = picture::read(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse("invalid_image");
+    // Read as what its bytes are (PNG, JPEG or WebP; never an SVG named .png), within the
+    // pixel budget, already fitted to the stored side.
+    picture::Budget budget;
+    budget.fitInside = QSize(maxImageSide, maxImageSide);
+    const QImage image = picture::decode(file.read(maxImageBytes + 1), budget);
     if (image.isNull())
         refuse("invalid_image");
-    if (image.width() > maxImageSide || image.height() > maxImageSide)
-        image = picture::scaled(image, QSize(maxImageSide, maxImageSide), Qt::KeepAspectRatio);
     if (!m_picked || !m_picked->isValid())
         m_picked = std::make_unique<QTemporaryDir>();
     const QString out = m_picked->filePath(u"picked_%1.%2"_s.arg(++m_pickCount).arg(extension));
@@ -123,8 +143,13 @@ StorageService::upload(QString bucket, QString file,
     QFile source(file);
     if (!source.open(QIODevice::ReadOnly))
         refuse("invalid_image");
-    QByteArray bytes = source.readAll();
+    QByteArray bytes = source.read(maxImageBytes + 1);
     source.close();
+    // What is sent is the picture type it is declared as, by its bytes: storage refuses anything else.
+    if (bytes.size() > maxImageBytes)
+        refuse("image_too_large");
+    if (contentTypeFor(extension) != contentTypeOf(picture::formatOf(bytes)))
+        refuse("invalid_image");
     co_return co_await m_supabase.uploadFile(bucket, std::move(bytes), contentTypeFor(extension), path);
 }
 

@@ -133,7 +133,7 @@ TEST_F(SocialFeedbackTest, FeedbackKeysAndAFailedUpload)
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
     QFile file(shot);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("png");
+    file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + "png"); // a PNG by its signature, as uploads check
     file.close();
     await(feedback.submit(QStringLiteral("see this"), QStringLiteral("me"), UserRole::Customer, shot));
     const auto &requests = backend.server.requests;

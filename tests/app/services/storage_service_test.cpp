@@ -150,8 +150,8 @@ TEST_F(StorageServiceTest, UploadPathsAndContentTypes)
     kit::ScopedClock scoped(&clock);
     backend.answerAll(200, R"({"Key":"x"})");
     const QString jpg = write(QStringLiteral("shot.JPG"), imageBytes(10, 10));
-    const QString png = write(QStringLiteral("shot.png"), "png bytes");
-    const QString webp = write(QStringLiteral("shot.webp"), "webp bytes");
+    const QString png = write(QStringLiteral("shot.png"), imageBytes(10, 10, "PNG"));
+    const QString webp = write(QStringLiteral("shot.webp"), QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16));
     using Upload = std::function<QCoro::Task<QString>()>;
     struct Case
     {
@@ -194,6 +194,12 @@ TEST_F(StorageServiceTest, UploadPathsAndContentTypes)
     const int sent = int(backend.server.requests.size());
     const QString gif = write(QStringLiteral("anim.gif"), "GIF89a");
     EXPECT_THROW(await(storage.uploadProfilePhoto(gif, QStringLiteral("u1"))), std::runtime_error);
+    EXPECT_EQ(backend.server.requests.size(), sent);
+    // And the bytes are the type the extension declares: an SVG or a JPEG named .png is not sent.
+    for (const QByteArray &bytes : {QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), imageBytes(10, 10)}) {
+        const QString named = write(QStringLiteral("named.png"), bytes);
+        EXPECT_THROW(await(storage.uploadProfilePhoto(named, QStringLiteral("u1"))), std::runtime_error);
+    }
     EXPECT_EQ(backend.server.requests.size(), sent);
 }
 

@@ -223,7 +223,8 @@ TEST_F(AccountWorld, APurgedAccountWritesNothingAndOnlyItsOwnPicturesGo)
     auto &backend = testsupport::Backend::instance();
     const QString base = backend.url().toString() + QStringLiteral("/storage/v1/object/public/");
     const auto upload = [&](const QString &who, const QString &object) {
-        return call("POST", QStringLiteral("/storage/v1/object/") + fill(object), "picture", tokenOf(who),
+        return call("POST", QStringLiteral("/storage/v1/object/") + fill(object),
+                    QByteArray("\x89PNG\r\n\x1a\n", 8) + "picture", tokenOf(who),
                     {{"Content-Type", "image/png"}});
     };
     const auto served = [&](const QString &object) {
@@ -274,7 +275,8 @@ TEST_F(AccountWorld, APurgedAccountWritesNothingAndOnlyItsOwnPicturesGo)
     EXPECT_EQ(served(QStringLiteral("profile-photos/users/{CUST}/later.png")), kMissing);
     EXPECT_FALSE(onDisk(QStringLiteral("profile-photos/users/{CUST}/later.png")));
     EXPECT_EQ(one("select count(*) from storage.objects where owner = '{CUST}'"), "0");
-    const Reply again = call("PUT", fill(QStringLiteral("/storage/v1/object/") + strangerPhoto), "other",
+    const Reply again = call("PUT", fill(QStringLiteral("/storage/v1/object/") + strangerPhoto),
+                             QByteArray("\x89PNG\r\n\x1a\n", 8) + "other",
                              tokenOf("stranger"), {{"Content-Type", "image/png"}});
     EXPECT_NE(again.status, 200) << again.body.constData();
     // The storage rules refuse it themselves, as a hosted storage runs them; an existing account's

@@ -76,7 +76,8 @@ protected:
 
     Reply upload(const QString &who, const QString &object)
     {
-        return call("POST", QStringLiteral("/storage/v1/object/") + fill(object), "picture", tokenOf(who),
+        return call("POST", QStringLiteral("/storage/v1/object/") + fill(object),
+                    QByteArray("\x89PNG\r\n\x1a\n", 8) + "picture", tokenOf(who),
                     {{"Content-Type", "image/png"}});
     }
     int served(const QString &object)

@@ -24,6 +24,9 @@ protected:
     }
 };
 
+// A PNG's signature: storage takes bytes declared a PNG only when they begin with it.
+const QByteArray kPng("\x89PNG\r\n\x1a\n", 8);
+
 Reply refresh(const QString &token)
 {
     return call("POST", "/auth/v1/token?grant_type=refresh_token",
@@ -187,16 +190,16 @@ TEST_F(AuthStorageTest, StorageRoundTripAndRules)
     const QString path = QStringLiteral("/storage/v1/object/pics/%1/a.png").arg(user.id);
     const QList<QPair<QByteArray, QByteArray>> png{
         {"Content-Type", "image/png"}, {"cache-control", "max-age=3600"}, {"x-upsert", "true"}};
-    Reply r = call("POST", path, "PNGDATA", user.accessToken, png);
+    Reply r = call("POST", path, kPng + "PNGDATA", user.accessToken, png);
     ASSERT_EQ(r.status, 200) << r.body.constData();
     EXPECT_EQ(r.json()["Key"].toString(), QStringLiteral("pics/%1/a.png").arg(user.id));
-    r = call("POST", path, "PNGDATA2", user.accessToken, png);
+    r = call("POST", path, kPng + "PNGDATA2", user.accessToken, png);
     EXPECT_EQ(r.status, 200) << r.body.constData();
 
     r = call("GET", QStringLiteral("/storage/v1/object/public/pics/%1/a.png").arg(user.id), {}, {}, {},
              false);
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, "PNGDATA2");
+    EXPECT_EQ(r.body, kPng + "PNGDATA2");
     EXPECT_EQ(r.header("Content-Type"), "image/png");
     EXPECT_EQ(r.header("Cache-Control"), "max-age=3600");
 
@@ -210,9 +213,9 @@ TEST_F(AuthStorageTest, StorageRoundTripAndRules)
         QString statusCode;
     } cases[] = {
         {"another's folder", QStringLiteral("/storage/v1/object/pics/%1/b.png").arg(user.id),
-         other.accessToken, "image/png", "x", "403"},
+         other.accessToken, "image/png", kPng + "x", "403"},
         {"escape with dots", QStringLiteral("/storage/v1/object/pics/%1/%2E%2E/%2E%2E/evil.png").arg(user.id),
-         user.accessToken, "image/png", "x", "400"},
+         user.accessToken, "image/png", kPng + "x", "400"},
         {"wrong type", QStringLiteral("/storage/v1/object/pics/%1/c.txt").arg(user.id), user.accessToken,
          "text/plain", "x", "415"},
         {"too large", QStringLiteral("/storage/v1/object/pics/%1/d.png").arg(user.id), user.accessToken,
@@ -242,7 +245,7 @@ TEST_F(AuthStorageTest, StorageFormsTypesAndCommitOrder)
     const auto user = b.createUser("customer");
 
     // A form upload as the JavaScript client sends a Blob: the file part and the cache time.
-    QByteArray bytes;
+    QByteArray bytes = kPng;
     for (int i = 0; i < 4096; ++i)
         bytes.append(char(i % 256));
     bytes += "\r\n--edge\r\n--edge--\r\n"; // boundary-like text inside the file
@@ -285,7 +288,7 @@ TEST_F(AuthStorageTest, StorageFormsTypesAndCommitOrder)
         QString statusCode;
     } cases[] = {
         {"name segment over 255 bytes", "/storage/v1/object/docs/" + QString(300, QLatin1Char('n')) + ".png",
-         "image/png", "x", "400"},
+         "image/png", kPng + "x", "400"},
         {"form without a file", "/storage/v1/object/docs/none.png", "multipart/form-data; boundary=zz",
          "--zz\r\nContent-Disposition: form-data; name=\"cacheControl\"\r\n\r\n60\r\n--zz--\r\n", "400"},
         {"unterminated form", "/storage/v1/object/docs/cut.png", "multipart/form-data; boundary=zz",
@@ -322,6 +325,74 @@ TEST_F(AuthStorageTest, StorageFormsTypesAndCommitOrder)
     EXPECT_EQ(r.header("Content-Type"), "text/plain");
     EXPECT_FALSE(QFile::exists(QDir(b.storageDir()).filePath("docs/guarded-new.txt")));
     EXPECT_TRUE(QDir(QDir(b.storageDir()).filePath(".staging")).isEmpty());
+}
+
+// A picture is what its bytes are: an upload whose bytes are not the picture type it declares is
+// refused (an SVG sent as a PNG would be drawn by whoever shows it), and leaves no row or file.
+TEST_F(AuthStorageTest, AnUploadIsRefusedUnlessItsBytesAreThePictureItDeclares)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(R"(INSERT INTO storage.buckets (id, name, public, allowed_mime_types)
+             VALUES ('shots', 'shots', true, '{image/png,image/jpeg,image/webp,image/svg+xml,image/gif}');
+             CREATE POLICY shots_all ON storage.objects FOR ALL TO authenticated
+                 USING (bucket_id = 'shots') WITH CHECK (bucket_id = 'shots');)");
+    const auto user = b.createUser("customer");
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg"><circle r="9"/></svg>)";
+    const QByteArray jpeg("\xff\xd8\xff\xe0 rest of a JPEG", 20);
+    const QByteArray webp("RIFF\x10\0\0\0WEBPVP8 rest", 20);
+    struct Case
+    {
+        const char *name;
+        QByteArray type;
+        QByteArray body;
+        bool stored;
+    } cases[] = {
+        {"a PNG", "image/png", kPng + "rest of a PNG", true},
+        {"a JPEG", "image/jpeg", jpeg, true},
+        {"a WebP", "image/webp", webp, true},
+        {"an SVG sent as a PNG", "image/png", svg, false},
+        {"an SVG with a PNG's signature further in", "image/png", svg + kPng, false},
+        {"a JPEG sent as a PNG", "image/png", jpeg, false},
+        {"a PNG sent as a WebP", "image/webp", kPng + "WEBP", false},
+        {"an SVG as itself", "image/svg+xml", svg, false},
+        {"a GIF as itself", "image/gif", "GIF89a", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("p%1").arg(++n);
+        // Sent alone and inside a form, as the two clients send files.
+        const QByteArray form = "--zz\r\nContent-Disposition: form-data; name=\"\"; filename=\"blob\"\r\n"
+                                "Content-Type: " + c.type + "\r\n\r\n" + c.body + "\r\n--zz--\r\n";
+        const Reply plain = call("POST", QStringLiteral("/storage/v1/object/shots/%1.a").arg(name), c.body,
+                                 user.accessToken, {{"Content-Type", c.type}});
+        const Reply inForm = call("POST", QStringLiteral("/storage/v1/object/shots/%1.b").arg(name), form,
+                                  user.accessToken, {{"Content-Type", "multipart/form-data; boundary=zz"}});
+        for (const Reply *r : {&plain, &inForm}) {
+            if (c.stored) {
+                EXPECT_EQ(r->status, 200) << r->body.constData();
+                continue;
+            }
+            EXPECT_EQ(r->status, 400) << r->body.constData();
+            EXPECT_EQ(r->json()["statusCode"].toString(), QStringLiteral("415")) << r->body.constData();
+        }
+        const int rows =
+            b.sql(QStringLiteral("SELECT count(*)::int AS n FROM storage.objects WHERE name LIKE '%1.%%'").arg(name))
+                .at(0)["n"]
+                .toInt();
+        EXPECT_EQ(rows, c.stored ? 2 : 0);
+        EXPECT_EQ(QFile::exists(QDir(b.storageDir()).filePath(QStringLiteral("shots/%1.a").arg(name))), c.stored);
+        // A replacement is held to the same rule.
+        if (c.stored) {
+            const Reply swap = call("PUT", QStringLiteral("/storage/v1/object/shots/%1.a").arg(name), svg,
+                                    user.accessToken, {{"Content-Type", c.type}});
+            EXPECT_EQ(swap.status, 400) << swap.body.constData();
+            EXPECT_EQ(call("GET", QStringLiteral("/storage/v1/object/public/shots/%1.a").arg(name), {}, {}, {},
+                           false)
+                          .body,
+                      c.body);
+        }
+    }
 }
 
 TEST_F(AuthStorageTest, UploadThatCannotLandLeavesNoRow)

@@ -20,10 +20,12 @@ protected:
     Reply upload(const QString &who, const QString &object, const QString &bytes,
                  const QByteArray &method = "POST")
     {
-        QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "image/jpeg"}};
+        // A WebP by its signature (text, as the bodies here are), as storage checks.
+        QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "image/webp"}};
         if (method == "POST")
             headers.append(qMakePair(QByteArray("x-upsert"), QByteArray("true")));
-        return rest(who, method, QStringLiteral("/storage/v1/object/") + object, bytes, headers);
+        return rest(who, method, QStringLiteral("/storage/v1/object/") + object, QStringLiteral("RIFF0000WEBP") + bytes,
+                    headers);
     }
     // "stored", or the refusal's status code as the storage answers it.
     static QString outcome(const Reply &r)
@@ -35,7 +37,8 @@ protected:
     QString shown(const QString &object)
     {
         const Reply r = rest("anon", "GET", QStringLiteral("/storage/v1/object/public/") + object);
-        return r.status == 200 ? QString::fromUtf8(r.body) : QStringLiteral("(%1)").arg(r.status);
+        return r.status == 200 ? QString::fromUtf8(r.body).remove(0, 12) // the signature upload() put first
+                               : QStringLiteral("(%1)").arg(r.status);
     }
     QString ownerOf(const QString &object)
     {

@@ -549,7 +549,7 @@ TEST_F(WorldTest, UploadsGoOnlyUnderTheCallersOwnFolders)
         const Reply r = rest(
             QLatin1String(c.who), "POST",
             QStringLiteral("/storage/v1/object/%1/%2").arg(QLatin1String(c.bucket), QLatin1String(c.path)),
-            QStringLiteral("not much of a picture"), {{"Content-Type", "image/jpeg"}});
+            QStringLiteral("RIFF0000WEBP not much of a picture"), {{"Content-Type", "image/webp"}});
         EXPECT_EQ(r.status == 200, c.stored) << r.status << " " << r.body.constData();
         EXPECT_EQ(one("select count(*) as n from storage.objects"), c.stored ? "1" : "0");
         if (c.stored) {

@@ -345,9 +345,9 @@ TEST_F(WorldTest, TheFourPublicImageBucketsExist)
                   .status,
               200);
     EXPECT_EQ(one("select count(*) as n from storage.objects"), "0");
-    ASSERT_EQ(rest("customer", "POST", path, "jpeg", {{"Content-Type", "image/jpeg"}}).status, 200);
+    ASSERT_EQ(rest("customer", "POST", path, "RIFF0000WEBP", {{"Content-Type", "image/webp"}}).status, 200);
     const Reply pub =
         call("GET", fill("/storage/v1/object/public/profile-photos/users/{CUST}/p.jpg"), {}, {}, {}, false);
     EXPECT_EQ(pub.status, 200);
-    EXPECT_EQ(pub.body, "jpeg");
+    EXPECT_EQ(pub.body, "RIFF0000WEBP");
 }

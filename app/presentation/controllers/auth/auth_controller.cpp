@@ -8,6 +8,7 @@
 
 #include "data/repositories/accounts_repository.h"
 
+#include "core/services/network_image_cache.h"
 #include "core/services/notification_service.h"
 #include "core/utils/app_snackbar.h"
 #include "data/backend/edge_function_exception.h"
@@ -70,7 +71,14 @@ AuthController::AuthController(supabase::Client *backend, TermsQuestion askTerms
     : kit::Controller(parent), m_backend(backend), m_supabase(std::make_unique<SupabaseService>(backend)),
       m_auth(std::make_unique<AuthService>(*m_supabase)),
       m_settings(std::make_unique<AccountSettings>(*this)), m_askTerms(std::move(askTerms))
-{}
+{
+    // People's pictures are cached for the signed-in account, in its session; none while signed out.
+    NetworkImageCache::setAccountCache([self = QPointer<AuthController>(this)]() -> NetworkImageCache * {
+        if (!self || !self->m_session || self->m_session->hasEnded())
+            return nullptr;
+        return &self->m_session->pictures();
+    });
+}
 
 AuthController::~AuthController() = default;
 
@@ -135,7 +143,7 @@ void AuthController::onInit()
                 if (state.event != supabase::AuthChangeEvent::SignedOut)
                     return;
                 if (m_session)
-                    m_session->end();
+                    m_session->signedOut();
                 if (!loggingOut && currentUser())
                     kit::spawn(logout(), "logout after the session ended");
             });

@@ -35,7 +35,9 @@ QCoro::Task<> AuthController::logout()
         _clearPendingState();
         co_await _setStaffMode(false);
         currentUser = std::nullopt;
-        // Its controllers close with it, and their channels.
+        // Its controllers close with it, and their channels; its pictures leave the disk.
+        if (m_session)
+            m_session->signedOut();
         _endSession();
         replaceAll(usernameRoute);
     } catch (...) {

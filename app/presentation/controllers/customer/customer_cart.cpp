@@ -203,6 +203,19 @@ std::optional<QString> CustomerCart::_cartKey() const
     return QStringLiteral("cart_") + customerId + QStringLiteral("_") + *cartShopId;
 }
 
+void CustomerCart::removeStored(const QString &customerId)
+{
+    if (customerId.isEmpty())
+        return;
+    const QString prefix = QStringLiteral("cart_") + customerId + QStringLiteral("_");
+    QSettings preferences;
+    for (const QString &key : preferences.childKeys()) {
+        if (key.startsWith(prefix))
+            preferences.remove(key);
+    }
+    preferences.sync();
+}
+
 void CustomerCart::saveCart()
 {
     const std::optional<QString> key = _cartKey();

@@ -64,6 +64,8 @@ public:
     void forgetShop(const QString &shopId);
     // Keeps the cart as it is now in the preferences, under its shop.
     void saveCart();
+    // Removes every cart kept for `customerId` (its account is being deleted).
+    static void removeStored(const QString &customerId);
     // The lines as the order procedures take them.
     QList<OrderLine> orderLines() const;
     // The shop, lines and note of the cart, to tell a retried checkout from a changed one.

@@ -1,6 +1,7 @@
 #include "presentation/controllers/session/session.h"
 
 #include "core/services/nav_badge_service.h"
+#include "core/services/network_image_cache.h"
 #include "data/backend/supabase_service.h"
 #include "data/repositories/chat_repository.h"
 #include "data/services/auth_service.h"
@@ -9,6 +10,7 @@
 #include "data/services/presence_service.h"
 #include "data/services/social_service.h"
 #include "data/services/storage_service.h"
+#include "presentation/controllers/customer/customer_cart.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/shop/pos_sale.h"
@@ -18,6 +20,8 @@
 
 #include "supabase/client.h"
 #include "supabase/errors.h"
+
+#include <QDir>
 
 #include <initializer_list>
 
@@ -51,8 +55,13 @@ Session::Session(supabase::Client &client, QString userId, QObject *parent)
     : QObject(parent), m_userId(std::move(userId)), m_client(&client),
       m_services(std::make_shared<Services>(client)),
       m_presence(new PresenceService(m_services->auth, nullptr, this)),
-      m_badges(new NavBadgeService(m_userId, this)), m_sale(new PosSale(this))
-{}
+      m_badges(new NavBadgeService(m_userId, this)), m_sale(new PosSale(this)),
+      m_pictures(NetworkImageCache::forAccount(m_userId, this))
+{
+    // One account is signed in on a desk at a time: a folder of another was left by a run that
+    // ended without signing out.
+    NetworkImageCache::removeOtherAccounts(m_userId);
+}
 
 Session::~Session()
 {
@@ -73,6 +82,12 @@ void Session::end()
     }
     // The stamps stop before the service they write through goes.
     delete m_presence.data();
+}
+
+void Session::signedOut()
+{
+    end();
+    m_pictures->removeAll();
 }
 
 bool Session::speaksFor(const supabase::Client *client, const QString &userId)
@@ -183,7 +198,19 @@ QCoro::Task<bool> Session::verifyPin(QString pin)
 QCoro::Task<std::optional<Refusal>> Session::requestAccountDeletion(QString pin)
 {
     const std::shared_ptr<Services> services = m_services;
-    co_return co_await services->auth.requestAccountDeletion(pin);
+    const QString userId = m_userId;
+    const QPointer<Session> self(this);
+    std::optional<Refusal> refusal = co_await services->auth.requestAccountDeletion(pin);
+    if (refusal)
+        co_return refusal;
+    // Scheduled: what this desk keeps of the account goes now, whatever follows.
+    if (self)
+        self->m_pictures->removeAll();
+    else
+        QDir(NetworkImageCache::accountDirectory(userId)).removeRecursively();
+    CustomerCart::removeStored(userId);
+    NavBadgeService::removeStored(userId);
+    co_return std::nullopt;
 }
 
 QCoro::Task<> Session::updateProfile(ProfileChanges values)

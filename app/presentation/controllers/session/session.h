@@ -28,6 +28,7 @@ class Client;
 class AuthService;
 class CustomerController;
 class FeedbackService;
+class NetworkImageCache;
 class NavBadgeService;
 class NotificationController;
 class PosSale;
@@ -74,6 +75,9 @@ public:
     NavBadgeService &badges() const { return *m_badges; }
     // The point-of-sale sale in progress, kept while the session lasts.
     PosSale &sale() const { return *m_sale; }
+    // The pictures this account's views downloaded, in a folder of the account's own, kept across
+    // runs while it stays signed in.
+    NetworkImageCache &pictures() const { return *m_pictures; }
 
     // The user's own operations that views start, each passed to the service that does it (see
     // there for their answers and failures).
@@ -112,6 +116,9 @@ public:
     // deleted; a controller first asked for after the end is made but never started.
     void end();
     bool hasEnded() const { return m_ended; }
+    // The account signed out on this desk: the pictures it cached are removed, and nothing is
+    // cached for it after. (An end without a sign-out, as at the program's exit, keeps them.)
+    void signedOut();
 
     // The role's controller and the notifications, made (and started) on first need over this
     // session's client for its user; the same one every time after.
@@ -132,6 +139,7 @@ private:
     // Its children, which go with it; the controllers made on first need.
     NavBadgeService *m_badges;
     PosSale *m_sale;
+    NetworkImageCache *m_pictures;
     ShopController *m_shop = nullptr;
     CustomerController *m_customer = nullptr;
     NotificationController *m_notifications = nullptr;

@@ -26,7 +26,7 @@ void NetworkImage::setUrl(const QString &url)
         return;
     }
     // Already decoded: shown at once, without a loading frame.
-    if (const QImage cached = NetworkImageCache::instance().cached(url); !cached.isNull()) {
+    if (const QImage cached = NetworkImageCache::of(m_source).cached(url); !cached.isNull()) {
         m_image = cached;
         setState(State::Loaded);
         return;
@@ -38,7 +38,7 @@ void NetworkImage::setUrl(const QString &url)
 QCoro::Task<> NetworkImage::load(QString url, quint64 generation)
 {
     const kit::Guard self(this);
-    const QImage image = co_await NetworkImageCache::instance().load(url, m_source);
+    const QImage image = co_await NetworkImageCache::of(m_source).load(url, m_source);
     if (!self || !m_load.isLatest(generation))
         co_return;
     m_image = image;
