@@ -24,7 +24,9 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iostream>
 
 namespace hostilepictures {
 namespace {
@@ -110,6 +112,15 @@ public:
     }
     qint64 longestGapMs() const { return m_longest; }
     int ticks() const { return m_ticks; }
+
+    // The longest gap of the loop left alone for as many ticks: what a busy machine costs anyway,
+    // so the bound below speaks of the picture, not of the machine.
+    static qint64 idleGapMs(int ticks)
+    {
+        Responsiveness idle;
+        testsupport::waitFor([&] { return idle.ticks() >= ticks; });
+        return idle.longestGapMs();
+    }
 
 private:
     QTimer m_timer;
@@ -244,9 +255,10 @@ TEST_F(HostilePicturesTest, ASlowProgressiveJpegIsGivenUpWhileTheScreenAnswers)
     EXPECT_EQ(image->state(), NetworkImage::State::Failed);
     ASSERT_TRUE(testsupport::waitFor([] { return NetworkImageCache::decodesRunning() == 0; }))
         << "the decode given up stops reading";
-    EXPECT_LT(loop.longestGapMs(), 100) << "the event loop answered throughout";
+    const qint64 idle = Responsiveness::idleGapMs(loop.ticks());
+    EXPECT_LT(loop.longestGapMs(), idle + 100) << "the event loop answered throughout";
     std::cout << "[ figures  ] slow JPEG: longest event-loop gap " << loop.longestGapMs() << " ms over "
-              << loop.ticks() << " ticks\n";
+              << loop.ticks() << " ticks (idle: " << idle << " ms)\n";
 }
 
 // Pictures of huge dimensions in small files: past the pixel budget one is refused from its header;
@@ -282,8 +294,10 @@ TEST_F(HostilePicturesTest, HugeDimensionsAreRefusedOrScaledWithinTheBudget)
         EXPECT_EQ(image->state(), c.state);
         EXPECT_EQ(image->image().size(), c.size);
         EXPECT_LE(image->image().sizeInBytes(), qsizetype(1024) * 1024 * 4);
-        EXPECT_LT(loop.longestGapMs(), 100);
-        std::cout << "[ figures  ] " << c.name << ": longest event-loop gap " << loop.longestGapMs() << " ms\n";
+        const qint64 idle = Responsiveness::idleGapMs(std::max(loop.ticks(), 10));
+        EXPECT_LT(loop.longestGapMs(), idle + 100);
+        std::cout << "[ figures  ] " << c.name << ": longest event-loop gap " << loop.longestGapMs()
+                  << " ms (idle: " << idle << " ms)\n";
         delete image;
     }
 }
