@@ -429,7 +429,9 @@ public:
         ASSERT_GE(read.ms, 0) << "the one-row read was not answered";
         EXPECT_EQ(compact(read.answer.body), R"([{"id":2}])");
         EXPECT_LT(read.ms, m_readBefore + 1000) << "before the load: " << m_readBefore << " ms";
+        ::testing::Test::RecordProperty("read_ms", QStringLiteral("%1 before, %2 loaded").arg(m_readBefore).arg(read.ms).toStdString());
         const Timed signIn = timedCall(signInCall());
+        ::testing::Test::RecordProperty("sign_in_ms", QStringLiteral("%1 before, %2 loaded").arg(m_signInBefore).arg(signIn.ms).toStdString());
         ASSERT_GE(signIn.ms, 0) << "the sign-in was not answered";
         EXPECT_EQ(signIn.answer.json()["taken"].toBool(true), false) << signIn.answer.body.constData();
         EXPECT_LT(signIn.ms, m_signInBefore + 1000) << "before the load: " << m_signInBefore << " ms";
