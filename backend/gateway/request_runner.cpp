@@ -50,7 +50,7 @@ private:
 } // namespace
 
 RequestRunner::RequestRunner(const GatewayConfig &config, EdgeRuntime *edge)
-    : m_config(config), m_edge(edge),
+    : m_config(config), m_edge(edge), m_keptForSignIn(keptForSignIn(config)),
       m_pool(config.conninfo, std::max(1, config.restConnections) + keptForSignIn(config), Database::Use::Requests,
              config.statementTimeout),
       m_platformPool(config.conninfo, std::max(1, config.platformConnections) + keptForSignIn(config),
@@ -107,8 +107,8 @@ CallerShares::Limits RequestRunner::shareLimits(Pool pool) const
     CallerShares::Limits limits;
     limits.waitingPerCaller = m_config.restWaitingPerUser;
     limits.kept = m_config.connectionsKeptForUsers;
-    // The pools were made with this many more; a lowered setting leaves them to everyone.
-    limits.keptForSignIn = std::min(m_config.connectionsKeptForSignIn, keptForSignIn(m_config));
+    // The pools were made with m_keptForSignIn more; a lowered setting leaves them to everyone.
+    limits.keptForSignIn = std::clamp(m_config.connectionsKeptForSignIn, 0, m_keptForSignIn);
     switch (pool) {
     case Pool::Rest:
         limits.size = m_pool.size();

@@ -68,6 +68,7 @@ private:
 
     const GatewayConfig &m_config;
     EdgeRuntime *m_edge;
+    int m_keptForSignIn; // connections each pool has besides the users'
     DatabasePool m_pool;
     DatabasePool m_platformPool;
     QThreadPool m_workers;      // REST, as many threads as connections
