@@ -109,6 +109,10 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
                                                 "KORVANI_FUNCTIONS_WORKERS_PER_CALLER", QStringLiteral("2"))
                                             .toInt(),
                                         1, c.edgeWorkers);
+    c.edgeWorkersPerAddress = std::clamp(setting(ini, "functions/workers_per_address",
+                                                 "KORVANI_FUNCTIONS_WORKERS_PER_ADDRESS", QStringLiteral("2"))
+                                             .toInt(),
+                                         1, c.edgeWorkers);
     c.conninfo = withPassword(setting(ini, "database/conninfo", "KORVANI_DATABASE_URL"),
                               setting(ini, "database/password", "KORVANI_DATABASE_PASSWORD"));
     c.restConnections = std::clamp(
@@ -123,11 +127,21 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
                 QStringLiteral("1"))
             .toInt(),
         1, c.platformConnections);
+    c.platformConnectionsPerAddress = std::clamp(
+        setting(ini, "database/platform_connections_per_address", "KORVANI_PLATFORM_CONNECTIONS_PER_ADDRESS",
+                QStringLiteral("1"))
+            .toInt(),
+        1, c.platformConnections);
     c.restReservedForShort = std::clamp(
         setting(ini, "database/rest_reserved_for_short", "KORVANI_REST_RESERVED", QStringLiteral("1")).toInt(), 0,
         c.restConnections - 1);
     c.restConnectionsPerUser = std::clamp(
         setting(ini, "database/rest_connections_per_user", "KORVANI_REST_CONNECTIONS_PER_USER", QStringLiteral("2"))
+            .toInt(),
+        1, c.restConnections);
+    c.restConnectionsPerAddress = std::clamp(
+        setting(ini, "database/rest_connections_per_address", "KORVANI_REST_CONNECTIONS_PER_ADDRESS",
+                QStringLiteral("2"))
             .toInt(),
         1, c.restConnections);
     c.restWaitingPerUser = std::max(
@@ -137,6 +151,12 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
     c.connectionsKeptForUsers = std::max(0, setting(ini, "database/connections_kept_for_users",
                                                     "KORVANI_CONNECTIONS_KEPT_FOR_USERS", QStringLiteral("1"))
                                                 .toInt());
+    // More connections of each pool than callers not signed in could use would only cost the
+    // database.
+    c.connectionsKeptForSignIn = std::clamp(setting(ini, "database/connections_kept_for_sign_in",
+                                                    "KORVANI_CONNECTIONS_KEPT_FOR_SIGN_IN", QStringLiteral("1"))
+                                                .toInt(),
+                                            0, 8);
     c.statementTimeout = std::chrono::milliseconds(std::max(
         1, setting(ini, "database/statement_timeout_ms", "KORVANI_STATEMENT_TIMEOUT_MS", QStringLiteral("30000"))
                .toInt()));

@@ -84,16 +84,27 @@ struct GatewayConfig
     // behind one address (an IPv6 address by its /64).
     int restConnectionsPerUser = 2;
     int restWaitingPerUser = 100;
+    // The callers behind one address (its accounts and those not signed in) share this part of
+    // the REST connections, and the same bound of waiting requests: accounts opened by the dozen
+    // from one address hold no more than one would.
+    int restConnectionsPerAddress = 2;
     // Auth, server functions and storage run on their own connections and threads, never on the
     // thread that accepts connections.
     int platformConnections = 2;
-    // Of those, one caller's auth, functions and storage requests hold at most this many at once
-    // (the others wait their turn, in the same bound as REST's).
+    // Of those, one caller's auth, functions and storage requests hold at most this many at once,
+    // and those of all callers behind one address the second (the others wait their turn, in the
+    // same bound as REST's).
     int platformConnectionsPerUser = 1;
+    int platformConnectionsPerAddress = 1;
     // Of each pool (REST, platform, the functions' runtime), the last this many connections go
-    // only to a signed-in user's first request at a time: however many callers are busy, and
-    // however many accounts each hold a part, a user with nothing running is served at once.
+    // only to a signed-in user with nothing running from an address with nothing running: however
+    // many callers are busy, a user at an address of its own is served at once.
     int connectionsKeptForUsers = 1;
+    // Each pool has this many connections (or threads) more that signed-in users never take:
+    // callers not signed in (sign-in, registration, recovery) and the service key (which a
+    // sign-in handed to the functions' runtime calls back with) are served however busy the
+    // signed-in users keep the rest.
+    int connectionsKeptForSignIn = 1;
     // Every statement the gateway runs ends within this, unless the API role a request runs as
     // has a statement_timeout of its own (as a hosted project's anon and authenticated have):
     // PostgREST sets that one in each of the role's transactions, and so does the gateway.
@@ -106,10 +117,11 @@ struct GatewayConfig
     QString functionsDir;
     std::chrono::milliseconds edgeStartTimeout{30000};
     std::chrono::milliseconds edgeTimeout{60000};
-    // Requests waiting on the runtime at once, and of those one caller's (the others wait their
-    // turn, in the same bound as REST's).
+    // Requests waiting on the runtime at once, and of those one caller's and one address's (the
+    // others wait their turn, in the same bound as REST's).
     int edgeWorkers = 8;
     int edgeWorkersPerCaller = 2;
+    int edgeWorkersPerAddress = 2;
     // The server's secret the functions derive each account's auth-service password from.
     QByteArray sessionSecret;
     // The SMTP server the outbox goes to; none configured: mails stay queued.

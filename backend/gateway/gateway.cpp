@@ -125,12 +125,23 @@ qint64 Gateway::heldBodyBytes(const QString &address) const
 
 qsizetype Gateway::userRequestsWaiting(const QString &userId, Pool pool) const
 {
-    return m_runner.requestsWaiting(pool, {CallerShares::Kind::User, userId});
+    return m_runner.requestsWaiting(pool, {CallerShares::Kind::User, userId, {}});
 }
 
 qsizetype Gateway::addressRequestsWaiting(const QString &address, Pool pool) const
 {
-    return m_runner.requestsWaiting(pool, {CallerShares::Kind::Address, clientGroup(address)});
+    const QString group = clientGroup(address);
+    return m_runner.requestsWaiting(pool, {CallerShares::Kind::Address, group, group});
+}
+
+qsizetype Gateway::requestsWaitingFrom(const QString &address, Pool pool) const
+{
+    return m_runner.addressRequestsWaiting(pool, clientGroup(address));
+}
+
+int Gateway::requestsRunningFrom(const QString &address, Pool pool) const
+{
+    return m_runner.addressRequestsRunning(pool, clientGroup(address));
 }
 
 int Gateway::requestsRunning(Pool pool) const

@@ -71,6 +71,10 @@ public:
     qsizetype userRequestsWaiting(const QString &userId, Pool pool = Pool::Rest) const;
     qsizetype addressRequestsWaiting(const QString &address, Pool pool = Pool::Rest) const;
     int requestsRunning(Pool pool) const;
+    // Requests of every caller behind an address (its accounts and those not signed in) waiting
+    // for the address's part of a pool, and running on it.
+    qsizetype requestsWaitingFrom(const QString &address, Pool pool = Pool::Rest) const;
+    int requestsRunningFrom(const QString &address, Pool pool = Pool::Rest) const;
 
     // Deletes the accounts whose scheduled deletion is due: once listening starts, then every
     // hour (the timer "account_purge"). Answers how many went, -1 when the database failed.

@@ -13,14 +13,23 @@ namespace backend {
 namespace {
 
 // Whom a request is counted against: the service key is the platform's own (its functions are
-// bounded before they call); a signed-in user by its id; anyone else by its address.
+// bounded before they call); a signed-in user by its id and its address; anyone else by its
+// address.
 CallerShares::Caller shareCaller(const Caller &caller, const QString &peer)
 {
     if (caller.role == QLatin1String("service_role"))
-        return {CallerShares::Kind::Service, {}};
+        return {CallerShares::Kind::Service, {}, {}};
+    const QString address = clientGroup(peer);
     if (caller.role == QLatin1String("authenticated") && !caller.userId.isEmpty())
-        return {CallerShares::Kind::User, caller.userId};
-    return {CallerShares::Kind::Address, clientGroup(peer)};
+        return {CallerShares::Kind::User, caller.userId, address};
+    return {CallerShares::Kind::Address, address, address};
+}
+
+// Each pool has, besides the connections signed-in users share, those kept for callers not
+// signed in.
+int keptForSignIn(const GatewayConfig &config)
+{
+    return std::max(0, config.connectionsKeptForSignIn);
 }
 
 // A connection of `pool` for the time of one request.
@@ -41,19 +50,21 @@ private:
 } // namespace
 
 RequestRunner::RequestRunner(const GatewayConfig &config, EdgeRuntime *edge)
-    : m_config(config), m_edge(edge),
-      m_pool(config.conninfo, config.restConnections, Database::Use::Requests, config.statementTimeout),
-      m_platformPool(config.conninfo, config.platformConnections, Database::Use::Platform,
-                     config.statementTimeout)
+    : m_config(config), m_edge(edge), m_keptForSignIn(keptForSignIn(config)),
+      m_pool(config.conninfo, std::max(1, config.restConnections) + keptForSignIn(config), Database::Use::Requests,
+             config.statementTimeout),
+      m_platformPool(config.conninfo, std::max(1, config.platformConnections) + keptForSignIn(config),
+                     Database::Use::Platform, config.statementTimeout)
 {
     m_workers.setMaxThreadCount(m_pool.size());
     m_workers.setExpiryTimeout(-1);
-    m_heavyWorkers.setMaxThreadCount(
-        std::max(1, m_pool.size() - std::clamp(config.restReservedForShort, 0, m_pool.size() - 1)));
+    // Heavy reads run on the users' connections but those kept for short ones.
+    const int users = std::max(1, config.restConnections);
+    m_heavyWorkers.setMaxThreadCount(std::max(1, users - std::clamp(config.restReservedForShort, 0, users - 1)));
     m_heavyWorkers.setExpiryTimeout(-1);
     m_platformWorkers.setMaxThreadCount(m_platformPool.size());
     m_platformWorkers.setExpiryTimeout(-1);
-    m_edgeWorkers.setMaxThreadCount(std::max(1, config.edgeWorkers));
+    m_edgeWorkers.setMaxThreadCount(std::max(1, config.edgeWorkers) + keptForSignIn(config));
 }
 
 RequestRunner::~RequestRunner()
@@ -96,21 +107,26 @@ CallerShares::Limits RequestRunner::shareLimits(Pool pool) const
     CallerShares::Limits limits;
     limits.waitingPerCaller = m_config.restWaitingPerUser;
     limits.kept = m_config.connectionsKeptForUsers;
+    // The pools were made with m_keptForSignIn more; a lowered setting leaves them to everyone.
+    limits.keptForSignIn = std::clamp(m_config.connectionsKeptForSignIn, 0, m_keptForSignIn);
     switch (pool) {
     case Pool::Rest:
         limits.size = m_pool.size();
         limits.perCaller = m_config.restConnectionsPerUser;
+        limits.perAddress = m_config.restConnectionsPerAddress;
         // Heavy reads leave the connections kept for short ones.
         limits.heavy = m_heavyWorkers.maxThreadCount();
         break;
     case Pool::Platform:
         limits.size = m_platformPool.size();
         limits.perCaller = m_config.platformConnectionsPerUser;
+        limits.perAddress = m_config.platformConnectionsPerAddress;
         limits.heavy = limits.size;
         break;
     case Pool::Edge:
         limits.size = m_edgeWorkers.maxThreadCount();
         limits.perCaller = m_config.edgeWorkersPerCaller;
+        limits.perAddress = m_config.edgeWorkersPerAddress;
         limits.heavy = limits.size;
         break;
     }
@@ -165,16 +181,18 @@ void RequestRunner::run(HttpRequest request, RoutedRequest routed, std::function
         });
     };
     if (!shares(pool).submit(caller, heavy, shareLimits(pool), std::move(start)))
-        done(tooMany(caller));
+        done(tooMany(pool, caller));
 }
 
-HttpResponse RequestRunner::tooMany(const CallerShares::Caller &caller) const
+HttpResponse RequestRunner::tooMany(Pool pool, const CallerShares::Caller &caller) const
 {
+    // A user is refused for its own waiting requests, or for its address's.
+    const bool account = caller.kind == CallerShares::Kind::User &&
+                         shares(pool).waiting(caller) >= m_config.restWaitingPerUser;
     HttpResponse answer = HttpResponse::restError(
         429, QStringLiteral("PGRST429"),
-        caller.kind == CallerShares::Kind::User
-            ? QStringLiteral("Too many requests at once from this account")
-            : QStringLiteral("Too many requests at once from this address"),
+        account ? QStringLiteral("Too many requests at once from this account")
+                : QStringLiteral("Too many requests at once from this address"),
         QStringLiteral("At most %1 of a caller's requests wait their turn").arg(m_config.restWaitingPerUser));
     answer.setHeader("Retry-After", HttpResponse::kRetryAfter);
     return answer;

@@ -1,8 +1,10 @@
 #pragma once
 // Runs routed requests: REST on its own connections (heavy reads on fewer threads, so short ones
 // always find one), auth, functions and storage on theirs, and the edge runtime's functions on
-// threads that hold no connection. Each pool is shared by caller (CallerShares): the requests past
-// a caller's share wait their turn here, and past its bound of waiting ones are answered 429.
+// threads that hold no connection. Each pool is shared by caller and by address (CallerShares): the
+// requests past a caller's share, or its address's, wait their turn here, and past a bound of
+// waiting ones are answered 429. Each pool has a few connections more than signed-in users may
+// take, kept for callers not signed in.
 // Used on the thread that accepts connections; the work runs on worker threads.
 #include "gateway/caller_shares.h"
 #include "gateway/config.h"
@@ -40,6 +42,15 @@ public:
         return shares(pool).waiting(caller);
     }
     int requestsRunning(Pool pool) const { return shares(pool).running(); }
+    // Of all callers behind one address (IPv6 by its /64), signed in or not.
+    qsizetype addressRequestsWaiting(Pool pool, const QString &address) const
+    {
+        return shares(pool).addressWaiting(address);
+    }
+    int addressRequestsRunning(Pool pool, const QString &address) const
+    {
+        return shares(pool).addressRunning(address);
+    }
 
     // Forget the pools' connections (they start afresh at their next use).
     void resetConnections();
@@ -50,13 +61,14 @@ public:
 private:
     HttpResponse runRest(const HttpRequest &request, const QString &path, const Caller &caller);
     HttpResponse runPlatform(const std::function<HttpResponse(Database &)> &work);
-    HttpResponse tooMany(const CallerShares::Caller &caller) const;
+    HttpResponse tooMany(Pool pool, const CallerShares::Caller &caller) const;
     CallerShares &shares(Pool pool);
     const CallerShares &shares(Pool pool) const;
     CallerShares::Limits shareLimits(Pool pool) const;
 
     const GatewayConfig &m_config;
     EdgeRuntime *m_edge;
+    int m_keptForSignIn; // connections each pool has besides the users'
     DatabasePool m_pool;
     DatabasePool m_platformPool;
     QThreadPool m_workers;      // REST, as many threads as connections

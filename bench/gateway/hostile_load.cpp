@@ -287,6 +287,9 @@ void measureHostileLoads(const testsupport::TestUser &customer, double seconds)
             c.platformConnectionsPerUser = shipped.platformConnectionsPerUser;
             c.edgeWorkersPerCaller = shipped.edgeWorkersPerCaller;
             c.connectionsKeptForUsers = shipped.connectionsKeptForUsers;
+            c.restConnectionsPerAddress = shipped.restConnectionsPerAddress;
+            c.platformConnectionsPerAddress = shipped.platformConnectionsPerAddress;
+            c.edgeWorkersPerAddress = shipped.edgeWorkersPerAddress;
         });
     });
     const QByteArray read = requestHead("GET", "/rest/v1/shops?select=id,shop_name&limit=1", customer.accessToken);

@@ -360,10 +360,14 @@ Backend::Backend() : d(new Impl)
         QStringLiteral("host=%1 dbname=%2 user=authenticator").arg(socketDir, QString::fromLatin1(d->database)).toUtf8();
     // The database's own race rules are tried with one account's (or one address's) calls side by
     // side on every connection, as a hosted project's pool runs them; the gateway's shares per
-    // caller, and the connections it keeps for users, are tried where they are set again.
+    // caller and per address, and the connections it keeps for users, are tried where they are
+    // set again.
     cfg.restConnectionsPerUser = cfg.restConnections;
     cfg.platformConnectionsPerUser = cfg.platformConnections;
     cfg.edgeWorkersPerCaller = cfg.edgeWorkers;
+    cfg.restConnectionsPerAddress = cfg.restConnections;
+    cfg.platformConnectionsPerAddress = cfg.platformConnections;
+    cfg.edgeWorkersPerAddress = cfg.edgeWorkers;
     cfg.connectionsKeptForUsers = 0;
     Impl *impl = d;
     cfg.now = [impl] { return QDateTime::currentDateTimeUtc().addSecs(impl->clockOffset.load()); };

@@ -55,14 +55,22 @@ TEST_F(GatewayConfigTest, TheShippedFileSaysWhatTheDefaultsSay)
     EXPECT_EQ(shipped.restConnectionsPerUser, built.restConnectionsPerUser);
     EXPECT_EQ(shipped.restWaitingPerUser, built.restWaitingPerUser);
     EXPECT_LT(shipped.restConnectionsPerUser, shipped.restConnections);
+    EXPECT_EQ(shipped.restConnectionsPerAddress, built.restConnectionsPerAddress);
+    EXPECT_LT(shipped.restConnectionsPerAddress, shipped.restConnections);
     EXPECT_EQ(shipped.platformConnectionsPerUser, built.platformConnectionsPerUser);
     EXPECT_LT(shipped.platformConnectionsPerUser, shipped.platformConnections);
+    EXPECT_EQ(shipped.platformConnectionsPerAddress, built.platformConnectionsPerAddress);
+    EXPECT_LT(shipped.platformConnectionsPerAddress, shipped.platformConnections);
     EXPECT_EQ(shipped.platformConnections, built.platformConnections);
     EXPECT_EQ(shipped.connectionsKeptForUsers, built.connectionsKeptForUsers);
     EXPECT_LT(shipped.connectionsKeptForUsers, shipped.platformConnections);
+    EXPECT_EQ(shipped.connectionsKeptForSignIn, built.connectionsKeptForSignIn);
+    EXPECT_GE(shipped.connectionsKeptForSignIn, 1);
     EXPECT_EQ(shipped.edgeWorkers, built.edgeWorkers);
     EXPECT_EQ(shipped.edgeWorkersPerCaller, built.edgeWorkersPerCaller);
     EXPECT_LT(shipped.edgeWorkersPerCaller, shipped.edgeWorkers);
+    EXPECT_EQ(shipped.edgeWorkersPerAddress, built.edgeWorkersPerAddress);
+    EXPECT_LT(shipped.edgeWorkersPerAddress, shipped.edgeWorkers);
     EXPECT_EQ(shipped.statementTimeout, built.statementTimeout);
 }
 

@@ -1,8 +1,9 @@
 // Who may hold the gateway's connections: statements bounded by the limits of the role they run
 // as, callers not signed in sharing each pool by address, two busy accounts leaving a connection
-// for a third, and the bodies of waiting requests counted against the address's budget. Slow
-// requests are held on locks of the test's own, and each case checks that a bystander is served
-// while they are still held, never how long anything took.
+// for a third, accounts behind one address sharing its part, a connection kept for sign-in, and
+// the bodies of waiting requests counted against the address's budget. Slow requests are held on
+// locks of the test's own, and each case checks that a bystander is served while they are still
+// held; where the bystander is timed, against its own time before the load.
 #include "backend_fixture.h"
 #include "gateway_client.h"
 #include "held_locks.h"
@@ -34,10 +35,15 @@ protected:
         // The shipped shares (the fixture lets one caller use every connection).
         b.onGateway([](backend::Gateway &gw) {
             gw.adjustConfig([](backend::GatewayConfig &c) {
+                const backend::GatewayConfig shipped;
                 c.restConnectionsPerUser = 2;
                 c.platformConnectionsPerUser = 1;
                 c.restWaitingPerUser = 4;
                 c.connectionsKeptForUsers = 1;
+                c.restConnectionsPerAddress = shipped.restConnectionsPerAddress;
+                c.platformConnectionsPerAddress = shipped.platformConnectionsPerAddress;
+                c.edgeWorkersPerAddress = shipped.edgeWorkersPerAddress;
+                c.connectionsKeptForSignIn = shipped.connectionsKeptForSignIn;
             });
         });
     }
@@ -49,6 +55,9 @@ protected:
                 const backend::GatewayConfig defaults;
                 c.restConnectionsPerUser = c.restConnections;
                 c.platformConnectionsPerUser = c.platformConnections;
+                c.restConnectionsPerAddress = c.restConnections;
+                c.platformConnectionsPerAddress = c.platformConnections;
+                c.edgeWorkersPerAddress = c.edgeWorkers;
                 c.restWaitingPerUser = defaults.restWaitingPerUser;
                 c.connectionsKeptForUsers = 0;
                 c.maxHeldBodyBytes = defaults.maxHeldBodyBytes;
@@ -347,6 +356,8 @@ TEST_F(SharedPoolsTest, BodiesWaitingTheirTurnCountAgainstTheBudget)
     EXPECT_EQ(held, 3);
     EXPECT_EQ(refused, 7);
     EXPECT_LE(heldBytes(), budget);
+    // The two running may still be starting on fresh connections.
+    EXPECT_TRUE(waitForLockWaiters(2));
     EXPECT_EQ(lockWaiters(), 2);
     EXPECT_EQ(addressWaiting(address), 1);
     expectBystanderServed(bystander);
@@ -359,16 +370,271 @@ TEST_F(SharedPoolsTest, BodiesWaitingTheirTurnCountAgainstTheBudget)
     EXPECT_TRUE(testsupport::waitFor([&] { return heldBytes() == 0; }));
 }
 
-// The rule of each pool on its own: a caller runs at most its share, a user's first request may
-// take the last connection and nothing else may, the service key has no share but leaves that
-// one too, and callers with requests waiting take turns, however many one of them sent first.
+// A bystander's call from an address of its own, and how long its answer took (-1: none within
+// the bound). The best of three: one slow turn of a busy machine is not the gateway's doing.
+struct Timed
+{
+    qint64 ms = -1;
+    RawAnswer answer;
+};
+
+Timed timedCall(const QByteArray &request, int limitMs = 2000)
+{
+    Timed best;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        RawConnection conn(QHostAddress(QStringLiteral("127.0.0.99")));
+        conn.send(request);
+        const QList<RawAnswer> answered = conn.read(1, limitMs);
+        if (answered.isEmpty())
+            continue;
+        const qint64 ms = clock.elapsed();
+        if (best.ms < 0 || ms < best.ms)
+            best = Timed{ms, answered[0]};
+    }
+    return best;
+}
+
+// What every sign-in starts with: a server function called with the publishable key alone.
+void createSignInFunction()
+{
+    testsupport::Backend::instance().sql(
+        QStringLiteral("CREATE FUNCTION functions.gw_check_username(body jsonb) RETURNS jsonb LANGUAGE sql AS "
+                       "'SELECT jsonb_build_object(''taken'', false)'"));
+}
+
+QByteArray signInCall()
+{
+    return head("POST", "/functions/v1/gw-check-username", "Content-Type: application/json\r\nContent-Length: 2\r\n") +
+           "{}";
+}
+
+// A signed-in bystander's one-row read and a sign-in, timed before the load (`baseline`) and
+// while it holds its connections: each answered within a second of its own time before.
+class Bystander
+{
+public:
+    explicit Bystander(const testsupport::TestUser &user)
+        : m_read(head("GET", "/rest/v1/gw_items?select=id&id=eq.2", bearer(user)))
+    {
+        m_readBefore = timedCall(m_read).ms;
+        m_signInBefore = timedCall(signInCall()).ms;
+    }
+    void expectServedInTime() const
+    {
+        ASSERT_GE(m_readBefore, 0);
+        ASSERT_GE(m_signInBefore, 0);
+        const Timed read = timedCall(m_read);
+        ASSERT_GE(read.ms, 0) << "the one-row read was not answered";
+        EXPECT_EQ(compact(read.answer.body), R"([{"id":2}])");
+        EXPECT_LT(read.ms, m_readBefore + 1000) << "before the load: " << m_readBefore << " ms";
+        ::testing::Test::RecordProperty("read_ms", QStringLiteral("%1 before, %2 loaded").arg(m_readBefore).arg(read.ms).toStdString());
+        const Timed signIn = timedCall(signInCall());
+        ::testing::Test::RecordProperty("sign_in_ms", QStringLiteral("%1 before, %2 loaded").arg(m_signInBefore).arg(signIn.ms).toStdString());
+        ASSERT_GE(signIn.ms, 0) << "the sign-in was not answered";
+        EXPECT_EQ(signIn.answer.json()["taken"].toBool(true), false) << signIn.answer.body.constData();
+        EXPECT_LT(signIn.ms, m_signInBefore + 1000) << "before the load: " << m_signInBefore << " ms";
+    }
+
+private:
+    QByteArray m_read;
+    qint64 m_readBefore = -1;
+    qint64 m_signInBefore = -1;
+};
+
+// A products read with 700 `like` patterns ran to its statement limit; here it waits on the
+// test's lock instead, for as long as the test needs.
+QByteArray likeRead(const testsupport::TestUser &user)
+{
+    QByteArray patterns;
+    for (int i = 0; i < 700; ++i)
+        patterns += (i ? "," : "") + QByteArray("note.like.*p") + QByteArray::number(i) + '*';
+    return head("GET", "/rest/v1/gw_orders?select=id&or=(" + patterns + ")", bearer(user));
+}
+
+// Four accounts opened from one address each sent one slow read: each account's first request
+// could take the last connection, so together they held every one, and a bystander waited out
+// their statement limit. Accounts behind one address now share that address's part, and the last
+// connection kept for users goes only to one whose address has nothing running: neither four
+// accounts at one address nor a second account behind a busy one takes it.
+TEST_F(SharedPoolsTest, FewAccountsLeaveConnectionsToEveryoneElse)
+{
+    auto &b = testsupport::Backend::instance();
+    createSignInFunction();
+    const testsupport::TestUser bystander = b.createUser(QStringLiteral("customer"));
+    struct Slow
+    {
+        const char *from;
+        int account;
+    };
+    struct Case
+    {
+        const char *name;
+        QList<Slow> slow;
+        int running;
+    } cases[] = {
+        {"four accounts at one address", {{"127.0.0.71", 0}, {"127.0.0.71", 1}, {"127.0.0.71", 2}, {"127.0.0.71", 3}}, 2},
+        {"a second account behind a busy address",
+         {{"127.0.0.72", 0}, {"127.0.0.72", 0}, {"127.0.0.73", 1}, {"127.0.0.73", 2}},
+         3},
+    };
+    QList<testsupport::TestUser> accounts;
+    for (int i = 0; i < 4; ++i)
+        accounts.append(b.createUser(QStringLiteral("shop")));
+    holdLong();
+    const Bystander before(bystander);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LockHolder orders("LOCK TABLE public.gw_orders IN ACCESS EXCLUSIVE MODE");
+        Connections held;
+        for (const Slow &slow : c.slow) {
+            held.push_back(std::make_unique<RawConnection>(QHostAddress(QLatin1String(slow.from))));
+            held.back()->send(likeRead(accounts[slow.account]));
+            // In the order they came, so that which of them waits is known.
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                int n = 0;
+                b.onGateway([&](backend::Gateway &gw) {
+                    n = gw.requestsRunning(backend::Gateway::Pool::Rest) +
+                        int(gw.requestsWaitingFrom(QLatin1String(slow.from)));
+                });
+                return n >= int(held.size());
+            }));
+        }
+        ASSERT_TRUE(waitForLockWaiters(c.running));
+        qsizetype waiting = 0;
+        b.onGateway([&](backend::Gateway &gw) {
+            for (const char *from : {"127.0.0.71", "127.0.0.72", "127.0.0.73"})
+                waiting += gw.requestsWaitingFrom(QLatin1String(from));
+        });
+        EXPECT_EQ(waiting, 4 - c.running);
+
+        before.expectServedInTime();
+        EXPECT_EQ(lockWaiters(), c.running);
+        EXPECT_TRUE(answersOf(held, 1, 200).isEmpty());
+
+        orders.release();
+        const QList<RawAnswer> answers = answersOf(held, 4);
+        ASSERT_EQ(answers.size(), 4);
+        for (const RawAnswer &r : answers)
+            EXPECT_EQ(compact(r.body), "[]") << r.status;
+    }
+}
+
+// Two accounts from one address kept storage removals in flight on both connections of auth,
+// functions and storage, and every sign-in from elsewhere waited behind them: a caller not signed
+// in could only start when one was idle. The address's accounts now share one part, and callers
+// not signed in keep a connection signed-in users never take.
+TEST_F(SharedPoolsTest, StorageRemovalsLeaveSignInsToOthers)
+{
+    auto &b = testsupport::Backend::instance();
+    createSignInFunction();
+    b.sql(QStringLiteral(R"(
+        INSERT INTO storage.buckets (id, name, public) VALUES ('pics', 'pics', false);
+        CREATE POLICY own_folder_delete ON storage.objects FOR DELETE TO authenticated
+            USING (bucket_id = 'pics' AND (storage.foldername(name))[1] = auth.uid()::text);)"));
+    const testsupport::TestUser bystander = b.createUser(QStringLiteral("customer"));
+    QList<testsupport::TestUser> accounts;
+    for (int i = 0; i < 2; ++i)
+        accounts.append(b.createUser(QStringLiteral("shop")));
+    holdLong();
+    const Bystander before(bystander);
+    // The removals wait on the test's lock rather than on 60,000 names each.
+    LockHolder objects("LOCK TABLE storage.objects IN ACCESS EXCLUSIVE MODE");
+    Connections held;
+    for (int round = 0; round < 2; ++round) {
+        for (const testsupport::TestUser &account : accounts) {
+            QByteArray names;
+            for (int i = 0; i < 1000; ++i)
+                names += (i ? ",\"" : "\"") + account.id.toUtf8() + "/p" + QByteArray::number(i) + ".png\"";
+            const QByteArray body = "{\"prefixes\":[" + names + "]}";
+            held.push_back(std::make_unique<RawConnection>(QHostAddress(QStringLiteral("127.0.0.74"))));
+            held.back()->send(head("DELETE", "/storage/v1/object/pics",
+                                   bearer(account) + "Content-Type: application/json\r\nContent-Length: " +
+                                       QByteArray::number(body.size()) + "\r\n") +
+                              body);
+        }
+    }
+    ASSERT_TRUE(waitForLockWaiters(1));
+    const auto platform = backend::Gateway::Pool::Platform;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        qsizetype n = 0;
+        b.onGateway([&](backend::Gateway &gw) { n = gw.requestsWaitingFrom(QStringLiteral("127.0.0.74"), platform); });
+        return n == 3;
+    }));
+
+    before.expectServedInTime();
+    // A signed-in user at an address of its own gets the connection kept for users.
+    RawConnection current(QHostAddress(QStringLiteral("127.0.0.75")));
+    current.send(head("GET", "/auth/v1/user", bearer(bystander)));
+    const QList<RawAnswer> answered = current.read(1, 10000);
+    ASSERT_EQ(answered.size(), 1);
+    EXPECT_EQ(answered[0].json()["id"].toString(), bystander.id) << answered[0].body.constData();
+    EXPECT_EQ(lockWaiters(), 1);
+    EXPECT_TRUE(answersOf(held, 1, 200).isEmpty());
+
+    objects.release();
+    const QList<RawAnswer> answers = answersOf(held, 4);
+    ASSERT_EQ(answers.size(), 4);
+    for (const RawAnswer &r : answers)
+        EXPECT_EQ(compact(r.body), "[]") << r.status;
+}
+
+// An IPv6 caller is one address by its /64: accounts coming from two addresses of one /64 share
+// one part, and one from the next /64 has its own.
+TEST_F(SharedPoolsTest, AccountsInOneSlash64ShareOnePart)
+{
+    auto &b = testsupport::Backend::instance();
+    QList<testsupport::TestUser> accounts;
+    for (int i = 0; i < 4; ++i)
+        accounts.append(b.createUser(QStringLiteral("shop")));
+    holdLong();
+    LockHolder orders("LOCK TABLE public.gw_orders IN ACCESS EXCLUSIVE MODE");
+    const char *peers[] = {"2001:db8:1:2::1", "2001:db8:1:2:ffff::2", "2001:db8:1:2::3", "2001:db8:1:3::1"};
+    auto answered = std::make_shared<int>(0);
+    for (int i = 0; i < 4; ++i) {
+        backend::HttpRequest request;
+        request.method = "GET";
+        request.path = QStringLiteral("/rest/v1/gw_orders");
+        request.query = {{QStringLiteral("select"), QStringLiteral("id")}};
+        request.headers = {{"apikey", b.publishableKey().toUtf8()},
+                           {"authorization", "Bearer " + accounts[i].accessToken.toUtf8()}};
+        request.peer = QLatin1String(peers[i]);
+        b.onGateway([&](backend::Gateway &gw) {
+            gw.serve(request, [answered](const backend::HttpResponse &) { ++*answered; });
+        });
+    }
+    ASSERT_TRUE(waitForLockWaiters(3));
+    int running = 0, otherRunning = 0;
+    qsizetype waiting = 0;
+    b.onGateway([&](backend::Gateway &gw) {
+        running = gw.requestsRunningFrom(QStringLiteral("2001:db8:1:2::9"));
+        waiting = gw.requestsWaitingFrom(QStringLiteral("2001:db8:1:2::9"));
+        otherRunning = gw.requestsRunningFrom(QStringLiteral("2001:db8:1:3::9"));
+    });
+    EXPECT_EQ(running, 2);
+    EXPECT_EQ(waiting, 1);
+    EXPECT_EQ(otherRunning, 1);
+
+    orders.release();
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        int n = 0;
+        b.onGateway([&](backend::Gateway &) { n = *answered; });
+        return n == 4;
+    }));
+}
+
+// The rule of each pool on its own: a caller runs at most its share, a user with nothing running
+// from an address with nothing running may take the last connection and nothing else may, the
+// service key has no share but leaves that one too, and callers with requests waiting take turns,
+// however many one of them sent first.
 TEST(CallerSharesTest, SharesKeptConnectionsAndTurns)
 {
     using Shares = backend::CallerShares;
-    const Shares::Caller address{Shares::Kind::Address, QStringLiteral("10.0.0.1")};
-    const Shares::Caller other{Shares::Kind::Address, QStringLiteral("10.0.0.2")};
-    const Shares::Caller service{Shares::Kind::Service, {}};
-    const Shares::Caller user{Shares::Kind::User, QStringLiteral("u")};
+    const Shares::Caller address{Shares::Kind::Address, QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.1")};
+    const Shares::Caller other{Shares::Kind::Address, QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.2")};
+    const Shares::Caller service{Shares::Kind::Service, {}, {}};
+    const Shares::Caller user{Shares::Kind::User, QStringLiteral("u"), QStringLiteral("10.0.0.3")};
     QStringList started;
     const auto submitTo = [&started](Shares &shares, const Shares::Limits &limits, const Shares::Caller &c,
                                      const QString &name) {
@@ -376,7 +642,8 @@ TEST(CallerSharesTest, SharesKeptConnectionsAndTurns)
     };
 
     // Four connections, two a caller, the last kept.
-    const Shares::Limits kept{/*size*/ 4, /*perCaller*/ 2, /*waitingPerCaller*/ 3, /*kept*/ 1, /*heavy*/ 4};
+    const Shares::Limits kept{
+        .size = 4, .perCaller = 2, .perAddress = 4, .waitingPerCaller = 3, .kept = 1, .keptForSignIn = 0, .heavy = 4};
     Shares shares;
     for (const char *name : {"a1", "a2", "a3"})
         ASSERT_TRUE(submitTo(shares, kept, address, QLatin1String(name)));
@@ -404,7 +671,8 @@ TEST(CallerSharesTest, SharesKeptConnectionsAndTurns)
 
     // Two connections, nothing kept: the other address's one request goes before the first
     // address's third, which came before it.
-    const Shares::Limits turns{2, 2, 10, 0, 2};
+    const Shares::Limits turns{
+        .size = 2, .perCaller = 2, .perAddress = 2, .waitingPerCaller = 10, .kept = 0, .keptForSignIn = 0, .heavy = 2};
     Shares fair;
     started.clear();
     for (const char *name : {"a1", "a2", "a3", "a4"})
@@ -413,6 +681,63 @@ TEST(CallerSharesTest, SharesKeptConnectionsAndTurns)
     fair.finished(address, false, turns);
     fair.finished(address, false, turns);
     EXPECT_EQ(started.join(' '), "a1 a2 a3 o1");
+}
+
+// Accounts behind one address share its part and its bound of waiting requests; the connection
+// kept for users goes to a user at an address with nothing running only; the one kept for sign-in
+// is never a signed-in user's, and callers not signed in and the service key take it in turn.
+TEST(CallerSharesTest, AddressesShareAPartAndSignInKeepsItsOwn)
+{
+    using Shares = backend::CallerShares;
+    const auto user = [](const char *id, const char *from) {
+        return Shares::Caller{Shares::Kind::User, QLatin1String(id), QLatin1String(from)};
+    };
+    const Shares::Caller anonymous{Shares::Kind::Address, QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.9")};
+    const Shares::Caller service{Shares::Kind::Service, {}, {}};
+    QStringList started;
+    const auto submitTo = [&started](Shares &shares, const Shares::Limits &limits, const Shares::Caller &c,
+                                     const QString &name) {
+        return shares.submit(c, false, limits, [&started, name] { started.append(name); });
+    };
+
+    // Four connections for users, one kept for them, one more for sign-in; two an address.
+    const Shares::Limits limits{
+        .size = 5, .perCaller = 2, .perAddress = 2, .waitingPerCaller = 2, .kept = 1, .keptForSignIn = 1, .heavy = 5};
+    Shares shares;
+    for (const char *id : {"a", "b", "c", "d"})
+        ASSERT_TRUE(submitTo(shares, limits, user(id, "10.0.0.1"), QLatin1String(id)));
+    EXPECT_EQ(started.join(' '), "a b");
+    EXPECT_EQ(shares.addressRunning(QStringLiteral("10.0.0.1")), 2);
+    EXPECT_EQ(shares.addressWaiting(QStringLiteral("10.0.0.1")), 2);
+    // Past the address's waiting bound, a fifth account is refused though it has none waiting.
+    EXPECT_FALSE(submitTo(shares, limits, user("e", "10.0.0.1"), QStringLiteral("e")));
+    // Another address's first account, then a second one behind it: the second may not take the
+    // connection kept for users, which a third address's account then does.
+    ASSERT_TRUE(submitTo(shares, limits, user("f", "10.0.0.2"), QStringLiteral("f")));
+    ASSERT_TRUE(submitTo(shares, limits, user("g", "10.0.0.2"), QStringLiteral("g")));
+    ASSERT_TRUE(submitTo(shares, limits, user("h", "10.0.0.3"), QStringLiteral("h")));
+    EXPECT_EQ(started.join(' '), "a b f h");
+    // Users hold all four of theirs: one at an address of its own waits, as the one kept for
+    // sign-in is not its; a caller not signed in takes that one.
+    ASSERT_TRUE(submitTo(shares, limits, user("i", "10.0.0.4"), QStringLiteral("i")));
+    EXPECT_EQ(started.join(' '), "a b f h");
+    ASSERT_TRUE(submitTo(shares, limits, anonymous, QStringLiteral("n1")));
+    ASSERT_TRUE(submitTo(shares, limits, service, QStringLiteral("s1")));
+    EXPECT_EQ(started.join(' '), "a b f h n1");
+    // Once free it goes to the service key's call that waited for it, not to the users who
+    // waited longer.
+    shares.finished(anonymous, false, limits);
+    EXPECT_EQ(started.join(' '), "a b f h n1 s1");
+    // A user's connection freed is the one kept for users: not for the accounts behind busy
+    // addresses that waited longer, but for the one at an address of its own.
+    shares.finished(user("a", "10.0.0.1"), false, limits);
+    EXPECT_EQ(started.join(' '), "a b f h n1 s1 i");
+    // Past the one kept, the next freed goes in turn to the first of those that may now start.
+    shares.finished(user("h", "10.0.0.3"), false, limits);
+    EXPECT_EQ(started.join(' '), "a b f h n1 s1 i");
+    shares.finished(user("i", "10.0.0.4"), false, limits);
+    EXPECT_EQ(started.join(' '), "a b f h n1 s1 i c");
+    EXPECT_EQ(shares.addressWaiting(QStringLiteral("10.0.0.1")), 1);
 }
 
 // Budgets and shares count an address as the procedures do: IPv6 by its /64.
