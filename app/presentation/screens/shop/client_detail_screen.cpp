@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/client_detail_screen.h"
 
 #include "core/navigation/route_names.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "data/models/ledger_balance.h"
@@ -45,6 +46,8 @@ ShopClientDetailScreen::ShopClientDetailScreen(Session &session, const QVariant 
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#ShopClientDetailScreen { background: %1; }").arg(AppTheme::surface().name()));
+    // The page's scroll and its content on the same ground: the white cards stand out on it.
+    AppStyle::setPage(this, PageFill::surface, PageParts::scrolled);
     m_topBar = new ClientTopBar(session, m_client);
 
     auto *column = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/offline_detail_screen.h"
 
 #include "core/navigation/route_names.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
@@ -55,6 +56,8 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(Session &session, const QVarian
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#ShopOfflineDetailScreen { background: %1; }").arg(AppTheme::surface().name()));
+    // The page's scroll and its content on the same ground: the white cards stand out on it.
+    AppStyle::setPage(this, PageFill::surface, PageParts::scrolled);
     const auto customer = argument.value<OfflineCustomerModel>();
     m_id = customer.id();
     m_creditEnabled = customer.creditEnabled();
