@@ -57,6 +57,11 @@ inline constexpr Text customerLog{u"سجل العميل", u"Journal du client"};
 // Said in place of the journal, or above the entries it showed before, when a read of it failed.
 inline constexpr Text customerLogUnavailable{u"تعذّر تحميل سجل العميل",
                                              u"Impossible de charger le journal du client"};
+// In the balance's place while no read of it succeeded: never a figure that could be taken for it.
+inline constexpr Text balanceUnknown{u"غير معروف", u"Inconnu"};
+// An action that weighs the balance, refused while it is unknown.
+inline constexpr Text balanceNotRead{u"تعذّرت قراءة الرصيد — أعد المحاولة",
+                                     u"Solde non lu — réessayez"};
 inline constexpr Text enterValidDebtCeiling{u"أدخل سقف دين صحيح أكبر من صفر",
                                             u"Saisissez un plafond de dette valide (> 0)"};
 inline constexpr Text chooseExpiryDate{u"اختر تاريخ انتهاء الدين", u"Choisissez une date d'expiration"};

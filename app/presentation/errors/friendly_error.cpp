@@ -42,7 +42,9 @@ const RefusalText kRefusalTexts[] = {
     {Refusal::Expired, u"انتهت صلاحية أحد المنتجات", u"Un des produits a expiré"},
     {Refusal::ExpiryInPast, u"تاريخ الصلاحية يجب أن يكون في المستقبل",
      u"La date d'expiration doit être dans le futur"},
-    {Refusal::HasDebt, u"لا يمكن المغادرة قبل تسوية الدين", u"Impossible de partir avant de régler la dette"},
+    // Raised by leaving a shop, closing a book, removing a customer and deleting an account: said
+    // for none of them, which their screens name themselves.
+    {Refusal::HasDebt, u"لا يمكن ذلك ما دام هناك دين مستحق", u"Impossible tant qu’une dette est due"},
     {Refusal::HasPendingOrders, u"يوجد طلبات غير مكتملة — أنهِها أولاً",
      u"Des commandes en cours — terminez-les d’abord"},
     {Refusal::HasPendingPayments, u"يوجد إيصالات دفع منتظرة — يجب حسمها أولاً",

@@ -123,7 +123,7 @@ TEST_F(AuthScreensTest, SignInLockOutAndTheLockAfterThirtyMinutesAway)
     backend.createUser(QStringLiteral("customer"), QStringLiteral("careless"), kPin,
                        QStringLiteral("careless@korvani.test"));
 
-    // A wrong PIN: the controller's bar, and empty cells with the focus for the next try; the
+    // A wrong PIN: the controller's bar, and the digits kept with the focus, to be corrected; the
     // fifth locks the account.
     openOnly(QStringLiteral("/auth/username"));
     type(screen<PhoneScreen>()->usernameField()->lineEdit(), QStringLiteral("careless"));
@@ -137,19 +137,54 @@ TEST_F(AuthScreensTest, SignInLockOutAndTheLockAfterThirtyMinutesAway)
     for (int attempt = 1; attempt <= 5; ++attempt) {
         SCOPED_TRACE(attempt);
         const qsizetype before = bars.size();
+        // The digits of the last try are taken back one by one, as a person corrects them.
+        for (int digit = 0; digit < kWrongPin.size() && !login->pinField()->text().isEmpty(); ++digit)
+            QTest::keyClick(login->pinField(), Qt::Key_Backspace);
+        ASSERT_EQ(login->pinField()->text(), QString());
         type(login->pinField(), kWrongPin);
         login->forgotButton()->setFocus(); // while the answer is on its way
         ASSERT_TRUE(waitFor([&] { return bars.size() > before && !controller->isLoading(); }));
         EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
-        EXPECT_EQ(login->pinField()->text(), QString());
+        EXPECT_EQ(login->pinField()->text(), kWrongPin);
         EXPECT_EQ(QApplication::focusWidget(), login->pinField());
         EXPECT_EQ(route(), QStringLiteral("/auth/login/pin"));
+        EXPECT_EQ(login->lockoutNote()->isVisible(), attempt == 5);
     }
     ASSERT_TRUE(controller->lockedUntil());
-    const int minutes = AuthController::lockoutMinutes(clock.now(), *controller->lockedUntil());
+    const QDateTime lockedUntil = *controller->lockedUntil();
+    const int minutes = AuthController::lockoutMinutes(clock.now(), lockedUntil);
     EXPECT_GE(minutes, 15);
-    EXPECT_EQ(bars.last().second, QStringLiteral("الحساب محجوب مؤقتاً، حاول بعد %1 دقيقة").arg(minutes));
+    const auto lockedFor = [](int left) {
+        return QStringLiteral("الحساب محجوب مؤقتاً، حاول بعد %1 دقيقة").arg(left);
+    };
+    EXPECT_EQ(bars.last().second, lockedFor(minutes));
+    EXPECT_EQ(login->lockoutNote()->text(), lockedFor(minutes));
     shot(QStringLiteral("login_pin_ar"));
+
+    // The wait stays said long after the bar and the controller's error have gone, its minutes
+    // counting down; touching the PIN ends it, a new refusal says it again, and it goes by itself
+    // once the lock has run out.
+    clock.advance(std::chrono::seconds(15));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->errorText(), QString());
+    EXPECT_FALSE(kit::Overlay::instance().currentMessageBar());
+    EXPECT_TRUE(login->lockoutNote()->isVisible());
+    EXPECT_EQ(login->lockoutNote()->text(), lockedFor(AuthController::lockoutMinutes(clock.now(), lockedUntil)));
+    clock.advance(std::chrono::minutes(2));
+    QCoreApplication::processEvents();
+    const int later = AuthController::lockoutMinutes(clock.now(), lockedUntil);
+    EXPECT_LT(later, minutes);
+    EXPECT_EQ(login->lockoutNote()->text(), lockedFor(later));
+    QTest::keyClick(login->pinField(), Qt::Key_Backspace);
+    EXPECT_FALSE(login->lockoutNote()->isVisible());
+    const qsizetype before = bars.size();
+    type(login->pinField(), kWrongPin.right(1));
+    ASSERT_TRUE(waitFor([&] { return bars.size() > before && !controller->isLoading(); }));
+    EXPECT_TRUE(login->lockoutNote()->isVisible());
+    ASSERT_TRUE(controller->lockedUntil());
+    clock.advance(std::chrono::milliseconds(clock.now().msecsTo(*controller->lockedUntil()) + 1000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(login->lockoutNote()->isVisible());
 
     // A verified user: the right PIN lands on the role's home.
     openOnly(QStringLiteral("/auth/username"));

@@ -99,7 +99,7 @@ TEST(FriendlyError, RefusalsSayTheirOwnText)
         {backend("expiry_in_past", "KR001"), u"La date d'expiration doit être dans le futur"},
         {backend("already_rated", "KR001"), u"Déjà noté — la note ne peut pas être modifiée"},
         {backend("expired", "KR001"), u"Un des produits a expiré"},
-        {backend("has_debt", "KR001"), u"Impossible de partir avant de régler la dette"},
+        {backend("has_debt", "KR001"), u"Impossible tant qu’une dette est due"},
         {bare("has_pending_orders"), u"Des commandes en cours — terminez-les d’abord"},
         {bare("has_pending_payments"), u"Des paiements en attente — traitez-les d’abord"},
         {bare("pending_credit_orders"),

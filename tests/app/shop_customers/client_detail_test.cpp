@@ -377,7 +377,7 @@ TEST_F(ClientDetailTest, RemovalRefusalsAndSuccess)
     servicetest::await(ShopClientDetailScreen::ForTests::loadLog(detail));
     const QList<std::pair<QString, QString>> refusals{
         {QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 5)"),
-         QStringLiteral("Impossible de partir avant de régler la dette")},
+         QStringLiteral("Impossible de retirer un client endetté")},
         {QStringLiteral("delete from debts; insert into orders (shop_id, customer_id, status, total)"
                         " values ('{A}', '{U}', 'pending', 10)"),
          QStringLiteral("Des commandes en cours — terminez-les d’abord")},

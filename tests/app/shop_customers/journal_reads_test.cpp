@@ -2,14 +2,23 @@
 // their reads is refused by the gateway: said with a way to read again, never shown as whole.
 #include "customers_fixture.h"
 
+#include "core/utils/bidi.h"
+#include "presentation/screens/shop/client_book_actions.h"
+#include "presentation/screens/shop/client_credit_panel.h"
 #include "presentation/screens/shop/client_detail_screen.h"
 #include "presentation/screens/shop/client_history.h"
+#include "presentation/screens/shop/client_profile_section.h"
 #include "presentation/screens/shop/offline_detail_screen.h"
+#include "presentation/screens/shop/small_button.h"
+#include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/read_failure_note.h"
+
+#include "kit/lazy_list.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QWheelEvent>
 
@@ -246,6 +255,182 @@ TEST_F(JournalReadsTest, AnOfflineCustomersPageOpenedWhileThePurchasesCannotBeRe
     EXPECT_EQ(page->ledger().size(), 2);
     EXPECT_EQ(page->historyArea()->currentIndex(), 1);
     EXPECT_TRUE(page->ordersLabel()->isVisibleTo(page));
+}
+
+// The client's debts cannot be read as the page opens: the balance is said unknown beside the
+// journal's note, never a figure; closing the book, once the gateway answers again, reads the
+// balance first and refuses on what the book holds. A refusal by the backend itself names the
+// book, not a neighbour's operation.
+TEST_F(JournalReadsTest, ABalanceThatCouldNotBeReadIsUnknownAndClosingWaitsForARead)
+{
+    su(QStringLiteral("update shop_customers set credit_enabled = true, credit_limit = 5000,"
+                      " credit_expiry = $1 where customer_id = '{U}'"),
+       {today(20)});
+    su(QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 2185)"));
+    const struct
+    {
+        QString language;
+        QString unknown;
+        QString refusal;
+    } cases[] = {{QStringLiteral("fr"), QStringLiteral("Inconnu"),
+                  QStringLiteral("Impossible de fermer le carnet : une dette est due")},
+                 {QStringLiteral("ar"), QStringLiteral("غير معروف"),
+                  QStringLiteral("لا يمكن إغلاق الدفتر مع وجود دين مستحق")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        language(c.language);
+        ShopClientDetailScreen *detail =
+            openClient([this] { su(QStringLiteral("revoke select on public.debts from authenticated")); });
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(detail->balance(), std::nullopt);
+        QLabel *balance = detail->profile()->balanceLabel();
+        EXPECT_EQ(balance->text(), c.unknown);
+        EXPECT_FALSE(balance->text().contains(QLatin1Char('0')));
+        EXPECT_TRUE(detail->history()->failureNote()->isVisibleTo(detail));
+        snap(QStringLiteral("client_detail_balance_unread_") + c.language);
+
+        // Still refused: the book is not closed on an unknown balance, and nothing is written.
+        bars.clear();
+        click(detail->creditPanel()->secondaryButton());
+        ASSERT_TRUE(testsupport::waitFor([&] { return !bars.isEmpty() && !detail->history()->isLoading(); }));
+        EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+        EXPECT_NE(bars.last().second, c.refusal);
+        EXPECT_EQ(detail->balance(), std::nullopt);
+        EXPECT_EQ(one(QStringLiteral("select credit_enabled from shop_customers where customer_id = '{U}'")),
+                  QStringLiteral("true"));
+
+        // The gateway answers again: the close reads the balance first and refuses on it.
+        su(QStringLiteral("grant select on public.debts to authenticated"));
+        bars.clear();
+        click(detail->creditPanel()->secondaryButton());
+        ASSERT_TRUE(testsupport::waitFor([&] { return !bars.isEmpty(); }));
+        EXPECT_EQ(bars.last(), error(c.refusal));
+        EXPECT_EQ(detail->balance(), std::optional<Decimal>(2185_dec));
+        EXPECT_EQ(Bidi::strip(balance->text()), QStringLiteral("2185 UM"));
+        EXPECT_FALSE(detail->history()->failureNote()->isVisibleTo(detail));
+        EXPECT_EQ(one(QStringLiteral("select credit_enabled from shop_customers where customer_id = '{U}'")),
+                  QStringLiteral("true"));
+    }
+
+    // A debt written after the page read the balance: the backend refuses, in the book's words.
+    su(QStringLiteral("delete from debts"));
+    ShopClientDetailScreen *detail = openClient();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_EQ(detail->balance(), std::optional<Decimal>(0_dec));
+    su(QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 40)"));
+    bars.clear();
+    click(detail->creditPanel()->secondaryButton());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last(), error(QStringLiteral("لا يمكن إغلاق الدفتر مع وجود دين مستحق")));
+    EXPECT_EQ(one(QStringLiteral("select credit_enabled from shop_customers where customer_id = '{U}'")),
+              QStringLiteral("true"));
+}
+
+// Whether `widget` lies whole inside the viewport of `page`.
+bool wholeIn(QScrollArea *page, QWidget *widget)
+{
+    const QRect at(widget->mapTo(page->viewport(), QPoint()), widget->size());
+    return page->viewport()->rect().contains(at);
+}
+
+QRect inPage(QScrollArea *page, QWidget *widget)
+{
+    return QRect(widget->mapTo(page->widget(), QPoint()), widget->size());
+}
+
+// One client page as the geometry checks see it.
+struct PageParts
+{
+    QScrollArea *scroll;
+    QWidget *note;
+    QWidget *history;
+    int historyRows;
+    QList<QWidget *> fields;
+    QList<QWidget *> buttons;
+};
+
+// Every field and button at its full height and reached whole by the page's one scroll, no field
+// under a button, the note as asked, and the history at its full height below them with the
+// window's height to show it in.
+void expectWhole(const PageParts &page, bool noteShown)
+{
+    EXPECT_EQ(page.note->isVisibleTo(page.scroll), noteShown);
+    EXPECT_GE(page.scroll->viewport()->height(), 560);
+    for (QWidget *widget : page.fields + page.buttons) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_GE(widget->height(), widget->sizeHint().height());
+        page.scroll->ensureWidgetVisible(widget, 0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(wholeIn(page.scroll, widget));
+    }
+    for (QWidget *field : page.fields) {
+        for (QWidget *button : page.buttons)
+            EXPECT_FALSE(inPage(page.scroll, field).intersects(inPage(page.scroll, button)))
+                << field->objectName().toStdString() << " under " << button->objectName().toStdString();
+    }
+    EXPECT_GE(page.history->height(), page.history->sizeHint().height());
+    // Four rows at the least: never a strip of one.
+    if (page.historyRows > 0)
+        EXPECT_GE(page.history->height(), 4 * 50);
+}
+
+// Both client pages at 480 x 720, in both languages, with the journal's note and without it.
+TEST_F(JournalReadsTest, BothClientPagesLayOutWholeAt480By720)
+{
+    su(QStringLiteral("update shop_customers set credit_enabled = true, credit_limit = 3000,"
+                      " credit_expiry = $1 where customer_id = '{U}'"),
+       {today(20)});
+    su(QStringLiteral("update offline_customers set credit_enabled = true, credit_limit = 3000,"
+                      " credit_expiry = $2 where id = $1"),
+       {offId, today(20)});
+    su(QStringLiteral(
+        "insert into debts (shop_id, customer_id, amount, created_at)"
+        " select '{A}', '{U}', 10, now() - make_interval(days => n) from generate_series(1, 12) n"));
+    for (int n = 1; n <= 12; ++n)
+        addEntry(10, QStringLiteral("now() - interval '%1 days'").arg(n));
+    window->resize(480, 720);
+    const std::function<void()> revokeOrders = [this] {
+        su(QStringLiteral("revoke select on public.orders from authenticated"));
+    };
+    for (const QString &lang : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        for (const bool failed : {false, true}) {
+            SCOPED_TRACE((lang + (failed ? QStringLiteral(" with the note") : QString())).toStdString());
+            const QString suffix = lang + (failed ? QStringLiteral("_unread") : QString());
+            language(lang);
+            ShopClientDetailScreen *detail = openClient(failed ? revokeOrders : nullptr);
+            ASSERT_NE(detail, nullptr);
+            ClientCreditPanel *panel = detail->creditPanel();
+            snap(QStringLiteral("client_detail_720_") + suffix);
+            {
+                SCOPED_TRACE("app client");
+                expectWhole({detail->pageScroll(), detail->history()->failureNote(), detail->history(),
+                             failed ? 0 : 12,
+                             {panel->limitField(), panel->limitField()->lineEdit(), panel->expiryButton()},
+                             {panel->primaryButton(), panel->secondaryButton(),
+                              detail->bookActions()->addDebtButton(), detail->bookActions()->deductButton(),
+                              detail->bookActions()->removeButton()}},
+                            failed);
+            }
+
+            ShopOfflineDetailScreen *offline = openOffline(failed ? revokeOrders : nullptr);
+            ASSERT_NE(offline, nullptr);
+            offline->pageScroll()->verticalScrollBar()->setValue(0);
+            snap(QStringLiteral("offline_detail_720_") + suffix);
+            {
+                SCOPED_TRACE("offline customer");
+                expectWhole({offline->pageScroll(), offline->failureNote(), offline->historyArea(),
+                             failed ? 0 : 12,
+                             {offline->limitField(), offline->limitField()->lineEdit(), offline->expiryButton()},
+                             {offline->saveButton(), offline->closeButton(), offline->convertButton(),
+                              offline->addDebtButton(), offline->deductButton(), offline->removeButton()}},
+                            failed);
+                if (!failed)
+                    EXPECT_EQ(offline->ledgerList()->rowCount(), 12);
+            }
+            if (failed)
+                su(QStringLiteral("grant select on public.orders to authenticated"));
+        }
+    }
 }
 
 } // namespace

@@ -481,6 +481,39 @@ TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
     EXPECT_EQ(sell->lines().at(1).product().nameFr(), "Sel");
 }
 
+// A shop without products: the products sheet says it has none, in either language, with nothing
+// to add; the first product written takes the note's place.
+TEST_F(ShopPosTest, TheProductsSheetOfAShopWithoutProductsSaysSo)
+{
+    for (const QString lang : {"fr", "ar"}) {
+        SCOPED_TRACE(lang.toStdString());
+        language(lang);
+        ShopSellScreen *sell = open();
+        ASSERT_NE(sell, nullptr);
+        click(sell->findChild<QPushButton *>("posBrowse"));
+        QLabel *note = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (note = window->findChild<QLabel *>("posProductListEmpty")) && note->isVisible();
+        }));
+        EXPECT_EQ(note->text(), lang == "fr" ? QStringLiteral("Aucun résultat") : QStringLiteral("لا نتائج"));
+        EXPECT_FALSE(window->findChild<QListView *>("posProductList")->isVisible());
+        EXPECT_FALSE(shownButton("posAddSelection")->isEnabled());
+        shot("pos_browse_none_" + lang);
+        kit::Overlay::instance().closeTop();
+        ASSERT_TRUE(waitFor([&] { return kit::Overlay::instance().openCount() == 0; }));
+        leave();
+    }
+    product("Riz", "par_kg", 50, 10);
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    click(sell->findChild<QPushButton *>("posBrowse"));
+    QListView *list = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] { return (list = window->findChild<QListView *>("posProductList")) && list->isVisible(); }));
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    EXPECT_FALSE(window->findChild<QLabel *>("posProductListEmpty")->isVisible());
+}
+
 // The sheets on their own: a dismissal says cancelled and chooses nothing; the add button says the
 // ticked products, in the order ticked, as the list holds them.
 TEST_F(ShopPosTest, TheSheetsSignalTheChoiceOrTheDismissal)

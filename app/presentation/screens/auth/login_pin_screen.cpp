@@ -1,6 +1,7 @@
 #include "presentation/screens/auth/login_pin_screen.h"
 
 #include "core/navigation/route_names.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
@@ -14,6 +15,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
+#include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/navigate.h"
 #include "kit/registry.h"
@@ -31,6 +33,7 @@ namespace {
 
 constexpr int kMargin = 24;
 constexpr int kLockIconSize = 64;
+constexpr qint64 kMinuteMs = 60 * 1000;
 
 } // namespace
 
@@ -64,6 +67,17 @@ LoginPinScreen::LoginPinScreen(QWidget *parent)
     m_pin->setObjectName(QStringLiteral("loginPin"));
     connect(m_pin, &PinCodeField::completed, this, [this] { submit(false); });
     column->addWidget(m_pin);
+    m_lockout = AuthScreenParts::textLabel("error", this);
+    m_lockout->setObjectName(QStringLiteral("loginLockout"));
+    AppStyle::setText(m_lockout, TextSize::note, TextTone::error);
+    m_lockout->setContentsMargins(0, 12, 0, 0);
+    m_lockout->hide();
+    column->addWidget(m_lockout);
+    // The user acting on the PIN is the end of the note; a new refusal says it again.
+    connect(m_pin, &PinCodeField::changed, this, [this] { hideLockout(); });
+    m_lockoutTick = kit::Clock::current().createTimer(this);
+    m_lockoutTick->setSingleShot(true);
+    connect(m_lockoutTick, &kit::ClockTimer::timeout, this, [this] { refreshLockout(); });
     column->addSpacing(20);
     m_codeStep = new MailedCodeStep(this);
     connect(m_codeStep, &MailedCodeStep::completed, this, [this] { submit(false); });
@@ -146,11 +160,45 @@ QCoro::Task<> LoginPinScreen::signIn(QString pin, std::optional<QString> code)
         m_codeStep->clearCode();
         co_return;
     }
-    // Past the sign-in limits every refusal is the same: neither may be kept.
+    // Past the sign-in limits every refusal is the same: the code may not be kept.
     if (m_codeStep->isActive() && failure.is(Refusal::RateLimited))
         m_codeStep->clearCode();
-    m_pin->clear();
+    // The digits stay, for the one mistyped to be corrected.
     m_pin->setFocus(Qt::OtherFocusReason);
+    showLockout();
+}
+
+void LoginPinScreen::showLockout()
+{
+    m_lockout->show();
+    refreshLockout();
+}
+
+// The minutes left, said as the controller words them, again each time their number drops; gone
+// once the lock has run out.
+void LoginPinScreen::refreshLockout()
+{
+    m_lockoutTick->stop();
+    const std::optional<QDateTime> until = m_auth ? m_auth->lockedUntil() : std::nullopt;
+    const QDateTime now = kit::Clock::current().now();
+    const qint64 left = until ? now.msecsTo(*until) : 0;
+    if (left <= 0) {
+        hideLockout();
+        return;
+    }
+    if (m_lockout->isHidden())
+        return;
+    m_lockout->setText(Texts::accountLockedRetryInMinutes(AppLocalizations::of(this))
+                           .arg(AuthController::lockoutMinutes(now, *until)));
+    // The number drops one millisecond past a whole minute left.
+    m_lockoutTick->start(std::chrono::milliseconds(left % kMinuteMs + 1));
+}
+
+void LoginPinScreen::hideLockout()
+{
+    m_lockoutTick->stop();
+    m_lockout->hide();
+    m_lockout->clear();
 }
 
 void LoginPinScreen::retranslate()
@@ -159,4 +207,5 @@ void LoginPinScreen::retranslate()
     m_title->setText(Texts::enterPinSixDigits(l));
     m_signIn->setLabel(Texts::signIn(l));
     m_forgot->setText(Texts::forgotPin(l));
+    refreshLockout();
 }

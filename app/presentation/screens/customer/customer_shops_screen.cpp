@@ -330,6 +330,8 @@ QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
     done();
     if (!failure)
         AppSnackbar::success(Texts::leftShop(l));
+    else if (failure->is(Refusal::HasDebt))
+        AppSnackbar::error(Texts::cannotLeaveWithDebt(l));
     else
         AppSnackbar::error(friendlyError(*failure));
 }

@@ -99,7 +99,7 @@ void ClientCreditPanel::setCreditEnabled(bool enabled)
     refresh();
 }
 
-void ClientCreditPanel::setBalance(Decimal balance)
+void ClientCreditPanel::setBalance(std::optional<Decimal> balance)
 {
     m_balance = balance;
     refresh();
@@ -162,7 +162,7 @@ void ClientCreditPanel::refresh()
             warnings.append(Texts::debtOverdue(l));
         const std::optional<Decimal> typed = DecimalField::value(m_limit->text());
         const Decimal limit = typed ? *typed : m_savedLimit;
-        if (limit > 0 && m_balance >= limit)
+        if (limit > 0 && m_balance && *m_balance >= limit)
             warnings.append(Texts::ceilingExceeded(l));
     }
     m_warnings->setText(warnings.join(QStringLiteral("   ")));

@@ -30,8 +30,8 @@ public:
     // Requested while the customer's opening request waits, whatever the book.
     State state() const;
     void setCreditEnabled(bool enabled);
-    // Weighed against the limit for the warning.
-    void setBalance(Decimal balance);
+    // Weighed against the limit for the warning; none while unknown, which warns of nothing.
+    void setBalance(std::optional<Decimal> balance);
     // Busy: both buttons off, and "…" on the approval.
     void setBusy(bool busy);
 
@@ -63,7 +63,7 @@ private:
     QString m_customerId;
     Decimal m_savedLimit;
     bool m_creditEnabled = false;
-    Decimal m_balance;
+    std::optional<Decimal> m_balance;
     bool m_busy = false;
     std::optional<QDate> m_expiry;
 

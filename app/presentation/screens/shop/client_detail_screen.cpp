@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/client_detail_screen.h"
 
 #include "core/navigation/route_names.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "data/models/ledger_balance.h"
@@ -45,6 +46,8 @@ ShopClientDetailScreen::ShopClientDetailScreen(Session &session, const QVariant 
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#ShopClientDetailScreen { background: %1; }").arg(AppTheme::surface().name()));
+    // The page's scroll and its content on the same ground: the white cards stand out on it.
+    AppStyle::setPage(this, PageFill::surface, PageParts::scrolled);
     m_topBar = new ClientTopBar(session, m_client);
 
     auto *column = new QVBoxLayout(this);
@@ -139,7 +142,7 @@ void ShopClientDetailScreen::setCreditEnabled(bool enabled)
 
 void ShopClientDetailScreen::showBalance()
 {
-    m_profile->setBalance(m_balance);
+    m_profile->setBalance(m_balance, m_history->isLoading());
     m_panel->setBalance(m_balance);
 }
 
@@ -169,12 +172,14 @@ QCoro::Task<> ShopClientDetailScreen::loadLog()
     QPointer<ShopController> controller = m_controller;
     const QString id = m_client.customerId();
     m_history->setLoading(true);
+    showBalance();
+    bool debtsRead = false;
     try {
         const QList<DebtModel> debts = co_await controller->getClientDebts(id);
         if (!self || !controller)
             co_return;
         m_balance = LedgerBalance::of(debts).balance();
-        showBalance();
+        debtsRead = true;
         const QList<BookEventModel> logs = co_await controller->getCustomerLogs(id);
         if (!self || !controller)
             co_return;
@@ -192,16 +197,31 @@ QCoro::Task<> ShopClientDetailScreen::loadLog()
         // The previous entries stay under the journal's note; the indicator must not spin forever.
         if (!self)
             co_return;
+        // A balance kept from before the failed read may be one a write has since changed.
+        if (!debtsRead)
+            m_balance.reset();
         m_history->setFailed(true);
         AppSnackbar::error(friendlyError(std::current_exception()));
     }
     m_history->setLoading(false);
+    showBalance();
     m_banner->setVisible(m_closeRequested);
+}
+
+QCoro::Task<std::optional<Decimal>> ShopClientDetailScreen::knownBalance()
+{
+    if (m_balance)
+        co_return m_balance;
+    const kit::Guard self(this);
+    co_await loadLog();
+    if (!self)
+        co_return std::nullopt;
+    co_return m_balance;
 }
 
 QCoro::Task<> ShopClientDetailScreen::runBookWrite(std::function<QCoro::Task<>()> write,
                                                    std::function<void()> applied, QString success,
-                                                   bool reloadLog)
+                                                   bool reloadLog, QString owesText)
 {
     const kit::Guard self(this);
     co_await Book::busyWrite(
@@ -216,7 +236,8 @@ QCoro::Task<> ShopClientDetailScreen::runBookWrite(std::function<QCoro::Task<>()
                 co_await loadLog();
             if (self)
                 AppSnackbar::success(success);
-        });
+        },
+        owesText);
 }
 
 QCoro::Task<> ShopClientDetailScreen::writeTerms(bool approve)
@@ -260,8 +281,12 @@ QCoro::Task<> ShopClientDetailScreen::closeBook()
 {
     if (m_busy)
         co_return;
+    const kit::Guard self(this);
+    const std::optional<Decimal> balance = co_await knownBalance();
+    if (!self || !balance || m_busy)
+        co_return;
     const AppLocalizations &l = AppLocalizations::current();
-    if (const QString refusal = Book::closeRefusal(m_balance); !refusal.isEmpty()) {
+    if (const QString refusal = Book::closeRefusal(*balance); !refusal.isEmpty()) {
         AppSnackbar::error(refusal);
         co_return;
     }
@@ -272,7 +297,8 @@ QCoro::Task<> ShopClientDetailScreen::closeBook()
             if (controller && controller->hasPendingCloseRequest(id))
                 co_await controller->resolveCloseRequest(id, true);
         },
-        [this] { setCreditEnabled(false); }, Texts::debtBookWasClosed(l));
+        [this] { setCreditEnabled(false); }, Texts::debtBookWasClosed(l), true,
+        Book::refusalText(BookRules::Refusal::StillOwes, false));
 }
 
 QCoro::Task<> ShopClientDetailScreen::rejectClose()
@@ -286,17 +312,27 @@ QCoro::Task<> ShopClientDetailScreen::rejectClose()
 
 QCoro::Task<> ShopClientDetailScreen::enterDebt(bool deduct)
 {
-    if (const QString refusal = Book::entryRefusal(deduct, m_balance, m_creditEnabled); !refusal.isEmpty()) {
+    if (m_busy)
+        co_return;
+    const kit::Guard self(this);
+    const std::optional<Decimal> balance = co_await knownBalance();
+    if (!self || !balance)
+        co_return;
+    if (const QString refusal = Book::entryRefusal(deduct, *balance, m_creditEnabled); !refusal.isEmpty()) {
         AppSnackbar::error(refusal);
         co_return;
     }
-    const kit::Guard self(this);
     const std::optional<DebtEntryDialog::Entry> entry =
         co_await DebtEntryDialog::open(deduct, [self, deduct](Decimal amount) {
             if (!self || amount <= 0 || self->m_busy)
                 return false;
+            // A read that failed while the dialog was open leaves nothing to weigh the amount with.
+            if (!self->m_balance) {
+                AppSnackbar::error(Texts::balanceNotRead(AppLocalizations::current()));
+                return false;
+            }
             const QString refusal =
-                Book::amountRefusal(deduct, amount, self->m_balance, self->currentLimit());
+                Book::amountRefusal(deduct, amount, *self->m_balance, self->currentLimit());
             if (!refusal.isEmpty()) {
                 AppSnackbar::error(refusal);
                 return false;
@@ -329,11 +365,14 @@ QCoro::Task<> ShopClientDetailScreen::removeClient()
 {
     if (m_busy)
         co_return;
-    if (const QString refusal = Book::removeRefusal(m_balance); !refusal.isEmpty()) {
+    const kit::Guard self(this);
+    const std::optional<Decimal> balance = co_await knownBalance();
+    if (!self || !balance || m_busy)
+        co_return;
+    if (const QString refusal = Book::removeRefusal(*balance); !refusal.isEmpty()) {
         AppSnackbar::error(refusal);
         co_return;
     }
-    const kit::Guard self(this);
     const bool yes = co_await Book::confirmRemove();
     if (!self || !yes || m_busy)
         co_return;
@@ -354,7 +393,10 @@ QCoro::Task<> ShopClientDetailScreen::removeClient()
         co_return;
     }
     if (refusal) {
-        AppSnackbar::error(friendlyError(*refusal));
+        // The backend's refusal of a client who owes is said as the page's own check says it.
+        AppSnackbar::error(refusal->is(Refusal::HasDebt)
+                               ? Book::refusalText(BookRules::Refusal::StillOwes, true)
+                               : friendlyError(*refusal));
         co_return;
     }
     kit::Router::instance().back();

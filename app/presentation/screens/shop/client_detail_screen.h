@@ -34,7 +34,9 @@ public:
     ~ShopClientDetailScreen() override;
 
     const ShopCustomerModel &client() const { return m_client; }
-    Decimal balance() const { return m_balance; }
+    // None until a read of the client's debts succeeded, and again after one failed: never taken
+    // for a figure.
+    const std::optional<Decimal> &balance() const { return m_balance; }
     bool isBusy() const { return m_busy; }
     bool creditEnabled() const { return m_creditEnabled; }
     bool closeRequested() const { return m_closeRequested; }
@@ -63,10 +65,14 @@ private:
     void openChat();
 
     QCoro::Task<> loadLog();
+    // The balance for an action that weighs it: read again first while unknown; none when that
+    // read failed too (said by the read).
+    QCoro::Task<std::optional<Decimal>> knownBalance();
     // One book write: the panel is busy while it runs; on success the page's own state is updated,
     // the history reloaded (when asked) and `success` said; a failure is said through friendlyError.
+    // `owesText`: what the backend's refusal of a client who owes says here.
     QCoro::Task<> runBookWrite(std::function<QCoro::Task<>()> write, std::function<void()> applied,
-                               QString success, bool reloadLog = true);
+                               QString success, bool reloadLog = true, QString owesText = {});
     // Approves the opening request (`approve`) or saves the open book's limit and expiry.
     QCoro::Task<> writeTerms(bool approve);
     QCoro::Task<> approveOpen();
@@ -78,7 +84,7 @@ private:
 
     QPointer<ShopController> m_controller;
     ShopCustomerModel m_client;
-    Decimal m_balance;
+    std::optional<Decimal> m_balance;
     bool m_creditEnabled = false;
     bool m_closeRequested = false;
     std::optional<Decimal> m_limitHere;

@@ -13,30 +13,6 @@
 
 namespace {
 
-// As tall as the page it shows (the spinner, the entries at their full height, or the empty
-// note), not as its tallest one.
-class ClientHistoryStack : public QStackedWidget
-{
-public:
-    ClientHistoryStack()
-    {
-        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
-    }
-    QSize sizeHint() const override { return currentWidget() ? currentWidget()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override
-    {
-        return currentWidget() ? currentWidget()->minimumSizeHint() : QSize();
-    }
-    bool hasHeightForWidth() const override
-    {
-        return currentWidget() && currentWidget()->hasHeightForWidth();
-    }
-    int heightForWidth(int width) const override
-    {
-        return currentWidget() ? currentWidget()->heightForWidth(width) : -1;
-    }
-};
-
 // The height of the spinner's and the empty note's pages.
 constexpr int kClientHistoryNoteHeight = 120;
 
@@ -62,7 +38,7 @@ ClientHistory::ClientHistory(QWidget *parent) : QWidget(parent)
     headColumn->addWidget(m_failure);
     column->addWidget(head);
 
-    m_pages = new ClientHistoryStack;
+    m_pages = CustomerBookParts::fittedStack();
     m_pages->setObjectName(QStringLiteral("clientHistory"));
     auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);

@@ -79,9 +79,9 @@ QWidget *ClientProfileSection::buildCard(const ShopCustomerModel &client)
     return card.frame;
 }
 
-void ClientProfileSection::setBalance(Decimal balance)
+void ClientProfileSection::setBalance(std::optional<Decimal> balance, bool reading)
 {
-    CustomerBookParts::showBalance(m_balance, balance);
+    CustomerBookParts::showBalance(m_balance, balance, reading);
 }
 
 QCoro::Task<> ClientProfileSection::openReport()

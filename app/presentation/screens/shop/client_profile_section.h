@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class Session;
@@ -20,7 +22,8 @@ class ClientProfileSection : public QWidget
 public:
     ClientProfileSection(Session &session, const ShopCustomerModel &client, QWidget *parent = nullptr);
 
-    void setBalance(Decimal balance);
+    // None: not read; "…" while `reading`, else said unknown.
+    void setBalance(std::optional<Decimal> balance, bool reading);
 
     QLabel *balanceLabel() const { return m_balance; }
     QPushButton *reportButton() const { return m_report; }

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -29,6 +30,28 @@ namespace {
 constexpr char16_t kAdd = 0xE145;
 constexpr char16_t kRemove = 0xE15B;
 constexpr char16_t kPersonRemove = 0xEF66;
+
+class FittedStack : public QStackedWidget
+{
+public:
+    FittedStack()
+    {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override { return currentWidget() ? currentWidget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override
+    {
+        return currentWidget() ? currentWidget()->minimumSizeHint() : QSize();
+    }
+    bool hasHeightForWidth() const override
+    {
+        return currentWidget() && currentWidget()->hasHeightForWidth();
+    }
+    int heightForWidth(int width) const override
+    {
+        return currentWidget() ? currentWidget()->heightForWidth(width) : -1;
+    }
+};
 
 } // namespace
 
@@ -126,12 +149,17 @@ CustomerBookParts::CustomerCard CustomerBookParts::customerCard(const QString &n
     return parts;
 }
 
-void CustomerBookParts::showBalance(QLabel *label, Decimal balance)
+void CustomerBookParts::showBalance(QLabel *label, std::optional<Decimal> balance, bool reading)
 {
-    label->setText(Fmt::wholeMoney(balance));
+    QColor color = AppTheme::inkFaint();
+    if (balance) {
+        label->setText(Fmt::wholeMoney(*balance));
+        color = BookRules::owes(*balance) ? AppTheme::error() : AppTheme::success();
+    } else {
+        label->setText(reading ? QStringLiteral("…") : Texts::balanceUnknown(AppLocalizations::current()));
+    }
     label->setStyleSheet(QStringLiteral("color: %1; %2")
-                             .arg((BookRules::owes(balance) ? AppTheme::error() : AppTheme::success()).name(),
-                                  AppStyle::font(TextSize::heading, TextWeight::heavy)));
+                             .arg(color.name(), AppStyle::font(TextSize::heading, TextWeight::heavy)));
 }
 
 QVBoxLayout *CustomerBookParts::bookPanel(const QString &name, QFrame **panel)
@@ -197,6 +225,11 @@ CustomerBookParts::BookActions CustomerBookParts::bookActions(const QString &pre
     for (SmallButton *button : {parts.addDebt, parts.deduct, parts.remove})
         parts.row->addWidget(button, 1);
     return parts;
+}
+
+QStackedWidget *CustomerBookParts::fittedStack()
+{
+    return new FittedStack;
 }
 
 QLabel *CustomerBookParts::historyTitle()
@@ -283,15 +316,22 @@ QCoro::Task<bool> CustomerBookParts::confirmRemove()
                                                 Texts::deleteAction(l), true);
 }
 
+QString CustomerBookParts::failureText(const std::exception_ptr &failure, const QString &owesText)
+{
+    if (!owesText.isEmpty() && refusalOf(failure) == Refusal::HasDebt)
+        return owesText;
+    return friendlyError(failure);
+}
+
 QCoro::Task<> CustomerBookParts::busyWrite(QPointer<QObject> page, std::function<void(bool)> setBusy,
-                                           std::function<QCoro::Task<>()> write)
+                                           std::function<QCoro::Task<>()> write, QString owesText)
 {
     setBusy(true);
     try {
         co_await write();
     } catch (...) {
         if (page)
-            AppSnackbar::error(friendlyError(std::current_exception()));
+            AppSnackbar::error(failureText(std::current_exception(), owesText));
     }
     if (!page)
         co_return;

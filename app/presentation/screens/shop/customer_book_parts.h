@@ -19,6 +19,7 @@ class QHBoxLayout;
 class QLabel;
 class QObject;
 class QPushButton;
+class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
 class SmallButton;
@@ -56,7 +57,8 @@ public:
     // of the avatar and `who` to one line each.
     static CustomerCard customerCard(const QString &name, QWidget *avatar, QVBoxLayout *who, bool singleLines,
                                      const QString &balanceName);
-    static void showBalance(QLabel *label, Decimal balance);
+    // The balance, red while owed; unknown (none read): "…" while a read runs, else said unknown.
+    static void showBalance(QLabel *label, std::optional<Decimal> balance, bool reading = false);
 
     // The book panel's frame and its column.
     static QVBoxLayout *bookPanel(const QString &name, QFrame **panel);
@@ -84,6 +86,10 @@ public:
     // Deduct and Remove.
     static BookActions bookActions(const QString &prefix);
 
+    // A stack as tall as the page it shows (the spinner, the entries at their full height, or a
+    // note), not as its tallest one: the history inside a page that scrolls as a whole.
+    static QStackedWidget *fittedStack();
+
     // The history's title, "Journal du client".
     static QLabel *historyTitle();
     static QWidget *spinnerPage();
@@ -103,8 +109,13 @@ public:
     static QString refusalText(BookRules::Refusal refusal, bool removing);
     static QCoro::Task<bool> confirmRemove();
 
+    // A write's failure as said to the user: `owesText` for the backend's refusal of a customer
+    // who owes (the refusal closes books, removes customers and more: each says its own), else
+    // friendlyError.
+    static QString failureText(const std::exception_ptr &failure, const QString &owesText = {});
+
     // One write with the page busy: `setBusy(true)` first, `setBusy(false)` after unless the page
-    // has gone; a failure is said through friendlyError.
+    // has gone; a failure is said through failureText.
     static QCoro::Task<> busyWrite(QPointer<QObject> page, std::function<void(bool)> setBusy,
-                                   std::function<QCoro::Task<>()> write);
+                                   std::function<QCoro::Task<>()> write, QString owesText = {});
 };

@@ -73,9 +73,34 @@ QCoro::Task<> ShopOfflineDetailScreen::_saveBook(bool open)
         });
 }
 
+QCoro::Task<std::optional<Decimal>> ShopOfflineDetailScreen::_knownBalance()
+{
+    if (const std::optional<Decimal> balance = _balance())
+        co_return balance;
+    const kit::Guard self(this);
+    QPointer<ShopController> controller = m_controller;
+    try {
+        co_await controller->loadOfflineCustomers();
+    } catch (...) {
+        if (self)
+            AppSnackbar::error(friendlyError(std::current_exception()));
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    const std::optional<Decimal> balance = _balance();
+    if (!balance)
+        AppSnackbar::error(Texts::balanceNotRead(AppLocalizations::current()));
+    co_return balance;
+}
+
 QCoro::Task<> ShopOfflineDetailScreen::_closeBook()
 {
-    if (const QString refusal = Book::closeRefusal(_balance()); !refusal.isEmpty()) {
+    const kit::Guard self(this);
+    const std::optional<Decimal> balance = co_await _knownBalance();
+    if (!self || !balance)
+        co_return;
+    if (const QString refusal = Book::closeRefusal(*balance); !refusal.isEmpty()) {
         AppSnackbar::error(refusal);
         co_return;
     }
@@ -93,20 +118,29 @@ QCoro::Task<> ShopOfflineDetailScreen::_pickExpiry()
 
 QCoro::Task<> ShopOfflineDetailScreen::_openEntry(bool deduct)
 {
-    if (const QString refusal = Book::entryRefusal(deduct, _balance(), m_creditEnabled); !refusal.isEmpty()) {
+    const kit::Guard self(this);
+    const std::optional<Decimal> known = co_await _knownBalance();
+    if (!self || !known)
+        co_return;
+    if (const QString refusal = Book::entryRefusal(deduct, *known, m_creditEnabled); !refusal.isEmpty()) {
         AppSnackbar::error(refusal);
         co_return;
     }
-    const kit::Guard self(this);
     const std::optional<DebtEntryDialog::Entry> entry = co_await DebtEntryDialog::open(deduct);
     if (!self || !entry || entry->amount <= 0)
         co_return;
+    // Weighed against the balance as it stands now.
+    const std::optional<Decimal> balance = _balance();
+    if (!balance) {
+        AppSnackbar::error(Texts::balanceNotRead(AppLocalizations::current()));
+        co_return;
+    }
     // The saved limit counts, not a limit typed and not saved.
     const auto customer = _customer();
     const std::optional<Decimal> limit = customer && customer->creditEnabled()
                                              ? std::optional<Decimal>(customer->creditLimit())
                                              : std::nullopt;
-    if (const QString refusal = Book::amountRefusal(deduct, entry->amount, _balance(), limit);
+    if (const QString refusal = Book::amountRefusal(deduct, entry->amount, *balance, limit);
         !refusal.isEmpty()) {
         AppSnackbar::error(refusal);
         co_return;
@@ -155,11 +189,14 @@ QCoro::Task<> ShopOfflineDetailScreen::_convertToApp()
 
 QCoro::Task<> ShopOfflineDetailScreen::_remove()
 {
-    if (const QString refusal = Book::removeRefusal(_balance()); !refusal.isEmpty()) {
+    const kit::Guard self(this);
+    const std::optional<Decimal> balance = co_await _knownBalance();
+    if (!self || !balance)
+        co_return;
+    if (const QString refusal = Book::removeRefusal(*balance); !refusal.isEmpty()) {
         AppSnackbar::error(refusal);
         co_return;
     }
-    const kit::Guard self(this);
     const bool yes = co_await Book::confirmRemove();
     if (!self || !yes)
         co_return;

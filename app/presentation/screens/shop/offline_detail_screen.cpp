@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/offline_detail_screen.h"
 
 #include "core/navigation/route_names.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
@@ -30,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -41,6 +43,8 @@ namespace {
 using Book = CustomerBookParts;
 
 constexpr char16_t kQrScanner = 0xF206;
+// The height of the spinner's page.
+constexpr int kHistoryNoteHeight = 120;
 
 } // namespace
 
@@ -52,6 +56,8 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(Session &session, const QVarian
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#ShopOfflineDetailScreen { background: %1; }").arg(AppTheme::surface().name()));
+    // The page's scroll and its content on the same ground: the white cards stand out on it.
+    AppStyle::setPage(this, PageFill::surface, PageParts::scrolled);
     const auto customer = argument.value<OfflineCustomerModel>();
     m_id = customer.id();
     m_creditEnabled = customer.creditEnabled();
@@ -59,16 +65,14 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(Session &session, const QVarian
         m_expiry = customer.creditExpiry()->date();
 
     m_header = new BackHeader(QString(), {new HelpMark(QStringLiteral("shop_offline_detail"), 20)});
-    // The book controls keep their height; the history takes what is left.
-    QWidget *top = buildBookControls(customer);
-    m_history = buildHistory();
-
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(0);
     column->addWidget(m_header);
-    column->addWidget(top);
-    column->addWidget(m_history, 1);
+    column->addWidget(buildPage(customer), 1);
+    m_name->setText(customer.name());
+    // The header follows the list's entry: its balance once read, and again as it changes.
+    m_controller->offlineCustomers.subscribe(this, [this] { refreshCustomer(); });
 
     refreshCustomer();
     refreshBook();
@@ -86,6 +90,31 @@ void ShopOfflineDetailScreen::_startLedgerLoad()
                 co_await self->_loadLedger();
         }(this),
         "offline history");
+}
+
+// One scroll for the whole page: the controls at their full height, then the history at its full
+// height, its lines built only where the page shows them.
+QWidget *ShopOfflineDetailScreen::buildPage(const OfflineCustomerModel &customer)
+{
+    m_page = new QScrollArea;
+    m_page->setObjectName(QStringLiteral("offlinePage"));
+    m_page->setFrameShape(QFrame::NoFrame);
+    m_page->setWidgetResizable(true);
+    m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_page->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("offlinePageContent"));
+    content->setAutoFillBackground(false);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(6);
+    contentColumn->addWidget(buildBookControls(customer));
+    m_history = buildHistory();
+    contentColumn->addWidget(m_history);
+    contentColumn->addStretch(1);
+    m_page->setWidget(content);
+    m_list->followScroll(m_page);
+    return m_page;
 }
 
 QWidget *ShopOfflineDetailScreen::buildBookControls(const OfflineCustomerModel &customer)
@@ -133,7 +162,7 @@ QWidget *ShopOfflineDetailScreen::buildBookControls(const OfflineCustomerModel &
 
 QStackedWidget *ShopOfflineDetailScreen::buildHistory()
 {
-    auto *history = new QStackedWidget;
+    QStackedWidget *history = Book::fittedStack();
     m_list = new kit::LazyList;
     m_list->setObjectName(QStringLiteral("offlineLedger"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -142,7 +171,9 @@ QStackedWidget *ShopOfflineDetailScreen::buildHistory()
     m_list->setEstimatedRowHeight(70);
     m_list->setRowBuilder([this](int row) { return buildLine(row); });
     m_list->setEmptyView(Book::emptyHistory(QStringLiteral("offlineLedgerEmpty")));
-    history->addWidget(Book::spinnerPage());
+    QWidget *spinner = Book::spinnerPage();
+    spinner->setMinimumHeight(kHistoryNoteHeight);
+    history->addWidget(spinner);
     history->addWidget(m_list);
     history->addWidget(new QWidget);
     return history;
@@ -222,18 +253,20 @@ std::optional<OfflineCustomerModel> ShopOfflineDetailScreen::_customer() const
     return std::nullopt;
 }
 
-Decimal ShopOfflineDetailScreen::_balance() const
+std::optional<Decimal> ShopOfflineDetailScreen::_balance() const
 {
     const auto customer = _customer();
-    return customer ? customer->balance() : Decimal();
+    return customer ? std::optional<Decimal>(customer->balance()) : std::nullopt;
 }
 
 void ShopOfflineDetailScreen::refreshCustomer()
 {
     const AppLocalizations &l = AppLocalizations::current();
     const auto customer = _customer();
-    m_header->setTitle(customer ? customer->name() : QString());
-    m_name->setText(customer ? customer->name() : QString());
+    // Until the list holds the customer, the name it was opened with.
+    const QString name = customer ? customer->name() : m_name->text();
+    m_header->setTitle(name);
+    m_name->setText(name);
     const QString phone = customer ? customer->phone().value_or(QString()) : QString();
     m_phone->setText(Bidi::ltr(phone));
     m_phone->setVisible(!phone.isEmpty());

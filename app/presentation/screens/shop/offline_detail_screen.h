@@ -16,6 +16,7 @@ class BackHeader;
 class KvTextField;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class ReadFailureNote;
 class Session;
@@ -62,6 +63,8 @@ public:
     SmallButton *removeButton() const { return m_remove; }
     kit::LazyList *ledgerList() const { return m_list; }
     QStackedWidget *historyArea() const { return m_history; }
+    // The page's one scroll: every control and the whole history scroll in it.
+    QScrollArea *pageScroll() const { return m_page; }
     ReadFailureNote *failureNote() const { return m_failure; }
 
     Decimal typedLimit() const;
@@ -72,7 +75,11 @@ public:
 private:
     // The live entry of the controller's list; none once removed.
     std::optional<OfflineCustomerModel> _customer() const;
-    Decimal _balance() const;
+    // None while the list does not hold the customer: not read, never taken for 0.
+    std::optional<Decimal> _balance() const;
+    // The balance for an action that weighs it: the list read again first while it does not hold
+    // the customer; none (said) when that read failed too.
+    QCoro::Task<std::optional<Decimal>> _knownBalance();
     QList<CustomerLogLine> _filteredLedger() const;
 
     // The first rule the book inputs break, or an empty text.
@@ -89,6 +96,8 @@ private:
     QCoro::Task<> _convertToApp();
     QCoro::Task<> _remove();
 
+    // The page's one scroll: the controls, then the history.
+    QWidget *buildPage(const OfflineCustomerModel &customer);
     // The customer card, book actions, conversion, credit control and history filter.
     QWidget *buildBookControls(const OfflineCustomerModel &customer);
     // The spinner while the history loads, then the history's list; a blank page while a failed
@@ -117,6 +126,7 @@ private:
     int m_completedOrders = 0;
 
     BackHeader *m_header = nullptr;
+    QScrollArea *m_page = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_phone = nullptr;
     QLabel *m_joined = nullptr;

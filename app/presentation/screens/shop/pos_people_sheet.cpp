@@ -1,6 +1,5 @@
 #include "presentation/screens/shop/pos_people_sheet.h"
 
-#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/bidi.h"
 #include "l10n/app_localizations.h"
@@ -14,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -44,17 +42,8 @@ PosPeopleSheet::PosPeopleSheet(ShopController &controller, People people, QWidge
     m_model = new PosRowsModel(false);
     m_model->setIcon(MaterialIcon::icon(kPosPeopleGlyph, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
     m_list = makeList(name + QStringLiteral("List"), m_model);
-    m_empty = new QLabel(Texts::noResults(AppLocalizations::current()));
-    m_empty->setObjectName(name + QStringLiteral("Empty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()) +
-                           QStringLiteral(" padding: 24px;"));
-    auto *body = new QWidget;
-    auto *bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
-    bodyColumn->addWidget(m_list, 1);
-    bodyColumn->addWidget(m_empty);
-    setBody(body);
+    m_empty = makeEmptyNote(name + QStringLiteral("Empty"));
+    setBody(listOrNote(m_list, m_empty));
     fill();
     // The field's text as it is now: the cleaner may have changed it since this change was announced.
     connect(searchField(), &QLineEdit::textChanged, this, [this] { fill(); });

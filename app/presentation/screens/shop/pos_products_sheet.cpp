@@ -14,6 +14,7 @@
 #include "presentation/lists/product_query.h"
 #include "presentation/screens/shop/pos_rows_model.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -27,6 +28,7 @@ PosProductsSheet::PosProductsSheet(ShopController &controller, QWidget *parent)
     m_model = new PosRowsModel(true);
     m_model->setFaintColor(AppTheme::inkFaint());
     m_list = makeList(QStringLiteral("posProductList"), m_model);
+    m_empty = makeEmptyNote(QStringLiteral("posProductListEmpty"));
     m_add = new QPushButton;
     m_add->setObjectName(QStringLiteral("posAddSelection"));
     m_add->setMinimumHeight(48);
@@ -41,7 +43,7 @@ PosProductsSheet::PosProductsSheet(ShopController &controller, QWidget *parent)
                  AppStyle::font(TextSize::label, TextWeight::bold)));
     drawAddButton();
     m_model->setOnTicked([this] { drawAddButton(); });
-    setBody(m_list, m_add);
+    setBody(listOrNote(m_list, m_empty), m_add);
     fill();
     // The field's text as it is now: the cleaner may have changed it since this change was announced.
     connect(searchField(), &QLineEdit::textChanged, this, [this] { fill(); });
@@ -74,6 +76,8 @@ void PosProductsSheet::fill()
                                                   formatQty(product.unitType(), l, product.stock())});
                         },
                         [this](int i) { return m_rows.at(i).stock() > 0; }});
+    m_list->setVisible(!m_rows.isEmpty());
+    m_empty->setVisible(m_rows.isEmpty());
     fitHeight(m_list, int(m_rows.size()));
 }
 

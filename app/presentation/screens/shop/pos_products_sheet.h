@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class PosRowsModel;
+class QLabel;
 class QListView;
 class QPushButton;
 class ShopController;
@@ -21,6 +22,8 @@ public:
     explicit PosProductsSheet(ShopController &controller, QWidget *parent = nullptr);
 
     QListView *list() const { return m_list; }
+    // "No results" in place of the list: a shop without products, or a search matching none.
+    QLabel *emptyNote() const { return m_empty; }
 
 signals:
     void productsChosen(const QList<ProductModel> &products);
@@ -35,5 +38,6 @@ private:
     QList<ProductModel> m_rows;
     PosRowsModel *m_model = nullptr;
     QListView *m_list = nullptr;
+    QLabel *m_empty = nullptr;
     QPushButton *m_add = nullptr;
 };

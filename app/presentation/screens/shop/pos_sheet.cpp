@@ -3,6 +3,8 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/input_sanitizer.h"
+#include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/screens/shop/pos_rows_model.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -97,4 +99,23 @@ void PosSheet::fitHeight(QListView *list, int rows)
 {
     const int row = rows > 0 ? list->sizeHintForRow(0) : kPosSheetRowHeight;
     list->setMinimumHeight(std::clamp(rows, 1, 12) * row + 2 * list->frameWidth());
+}
+
+QLabel *PosSheet::makeEmptyNote(const QString &name)
+{
+    auto *note = new QLabel(Texts::noResults(AppLocalizations::current()));
+    note->setObjectName(name);
+    note->setAlignment(Qt::AlignCenter);
+    note->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()) + QStringLiteral(" padding: 24px;"));
+    return note;
+}
+
+QWidget *PosSheet::listOrNote(QListView *list, QLabel *note)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(list, 1);
+    column->addWidget(note);
+    return body;
 }

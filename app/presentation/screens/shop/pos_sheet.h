@@ -4,6 +4,7 @@
 #include <QFrame>
 
 class PosRowsModel;
+class QLabel;
 class QLineEdit;
 class QListView;
 class QVBoxLayout;
@@ -32,6 +33,11 @@ protected:
     static QListView *makeList(const QString &name, PosRowsModel *model);
     // As tall as the rows need, within the sheet's own limit.
     static void fitHeight(QListView *list, int rows);
+    // "No results", shown in place of a list that has no row: a shop without any, or a search
+    // that matches none.
+    static QLabel *makeEmptyNote(const QString &name);
+    // `list` and its empty note, in one column.
+    static QWidget *listOrNote(QListView *list, QLabel *note);
 
 private:
     QVBoxLayout *m_column = nullptr;
