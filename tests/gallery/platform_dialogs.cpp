@@ -59,8 +59,9 @@ QCoro::Task<> labelPrint()
     try {
         co_await ReceiptService::instance().printProductBarcode(QStringLiteral("6111245590127"),
                                                                 Decimal::fromMillionths(12'500'000));
-    } catch (const std::exception &) {
-        // Closed without printing.
+    } catch (const std::exception &e) {
+        // Closed without printing, or the print could not start: said, the picture then fails.
+        qWarning("gallery print: %s", e.what());
     }
 }
 
