@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -159,7 +160,9 @@ void PrintDialogFit::chooseFile()
     chooser->setAcceptMode(QFileDialog::AcceptSave);
     // As Qt's own: the file is only named here, written when the dialog prints.
     chooser->setOption(QFileDialog::DontConfirmOverwrite);
-    if (const QFileInfo current(m_path->text()); !m_path->text().isEmpty() && current.isAbsolute()) {
+    // Opened where the path typed points, a relative one within home as the dialog prints to it.
+    if (const QString path = m_path->text(); !path.isEmpty()) {
+        const QFileInfo current(QDir::isRelativePath(path) ? QDir::home().filePath(path) : path);
         chooser->setDirectory(current.absolutePath());
         chooser->selectFile(current.fileName());
     }
