@@ -1,18 +1,26 @@
 #include "print_dialog_fit.h"
 
+#include "file_chooser.h"
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -27,14 +35,6 @@ int roomFor(const QWidget *dialog)
         return parent->window()->width();
     const QScreen *screen = dialog->screen();
     return screen ? screen->availableGeometry().width() : dialog->width();
-}
-
-// Keyboard-shortcut marks split an Arabic word's joined letters.
-QString marksRemoved(QString text)
-{
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
 }
 
 QStyleOptionFrame frameOption(const QLineEdit *edit)
@@ -76,6 +76,11 @@ void PrintDialogFit::apply(QDialog *dialog)
 PrintDialogFit::PrintDialogFit(QDialog *dialog, QLineEdit *path)
     : QObject(dialog), m_dialog(dialog), m_path(path)
 {
+    // Qt's print dialog names its output path's "…" button "fileBrowser".
+    if (auto *browse = dialog->findChild<QToolButton *>(QStringLiteral("fileBrowser")); browse && path) {
+        QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+        connect(browse, &QAbstractButton::clicked, this, &PrintDialogFit::chooseFile);
+    }
     if (dialog->layoutDirection() == Qt::RightToLeft) {
         withoutMarks();
         // The options button says "more" or "less" anew on each click.
@@ -147,25 +152,48 @@ bool PrintDialogFit::paintPath()
     return true;
 }
 
+void PrintDialogFit::chooseFile()
+{
+    auto *chooser = new QFileDialog(m_dialog, QPrintDialog::tr("Print To File ..."));
+    connect(chooser, &QDialog::finished, chooser, &QObject::deleteLater);
+    chooser->setFileMode(QFileDialog::AnyFile);
+    chooser->setAcceptMode(QFileDialog::AcceptSave);
+    // As Qt's own: the file is only named here, written when the dialog prints.
+    chooser->setOption(QFileDialog::DontConfirmOverwrite);
+    // Opened where the path typed points, a relative one within home as the dialog prints to it.
+    if (const QString path = m_path->text(); !path.isEmpty()) {
+        const QFileInfo current(QDir::isRelativePath(path) ? QDir::home().filePath(path) : path);
+        chooser->setDirectory(current.absolutePath());
+        chooser->selectFile(current.fileName());
+    }
+    // As Qt's own: the chosen file, printed to as a PDF (the printers' last entry).
+    connect(chooser, &QFileDialog::fileSelected, this, [this](const QString &file) {
+        m_path->setText(file);
+        if (auto *printers = m_dialog->findChild<QComboBox *>(QStringLiteral("printers")))
+            printers->setCurrentIndex(printers->count() - 1);
+    });
+    file_chooser::open(chooser);
+}
+
 void PrintDialogFit::withoutMarks()
 {
     for (QLabel *label : m_dialog->findChildren<QLabel *>()) {
         const bool rich = label->textFormat() == Qt::RichText ||
                           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
         if (!rich && label->text().contains(QLatin1Char('&')))
-            label->setText(marksRemoved(label->text()));
+            label->setText(file_chooser::withoutMarks(label->text()));
     }
     for (QAbstractButton *button : m_dialog->findChildren<QAbstractButton *>()) {
         if (button->text().contains(QLatin1Char('&')))
-            button->setText(marksRemoved(button->text()));
+            button->setText(file_chooser::withoutMarks(button->text()));
     }
     for (QGroupBox *box : m_dialog->findChildren<QGroupBox *>()) {
         if (box->title().contains(QLatin1Char('&')))
-            box->setTitle(marksRemoved(box->title()));
+            box->setTitle(file_chooser::withoutMarks(box->title()));
     }
     for (QTabWidget *tabs : m_dialog->findChildren<QTabWidget *>()) {
         for (int i = 0; i < tabs->count(); ++i)
-            tabs->setTabText(i, marksRemoved(tabs->tabText(i)));
+            tabs->setTabText(i, file_chooser::withoutMarks(tabs->tabText(i)));
     }
 }
 

@@ -1,6 +1,7 @@
 // Qt's print dialog fitted to the app's window and language: as wide as its output path needs, up
 // to the window it opens over; the path read left to right and, when even that is too narrow,
-// cut in its middle while it is not being edited; right to left, no shortcut marks in its words.
+// cut in its middle while it is not being edited; right to left, no shortcut marks in its words;
+// its "…" opens the program's own file chooser.
 #pragma once
 
 #include <QObject>
@@ -28,6 +29,9 @@ private:
     int pathRoom() const;
     bool paintPath();
     void withoutMarks();
+    // The output file chosen in the chooser every file dialog of the program is, opened over this
+    // one without a nested event loop, in place of the one Qt runs in its own.
+    void chooseFile();
 
     // Both outlive this filter, a child of the dialog made after them.
     QDialog *m_dialog;

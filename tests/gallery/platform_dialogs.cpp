@@ -19,6 +19,7 @@
 #include <QPrintDialog>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QWidget>
 
 #include <exception>
@@ -58,8 +59,9 @@ QCoro::Task<> labelPrint()
     try {
         co_await ReceiptService::instance().printProductBarcode(QStringLiteral("6111245590127"),
                                                                 Decimal::fromMillionths(12'500'000));
-    } catch (const std::exception &) {
-        // Closed without printing.
+    } catch (const std::exception &e) {
+        // Closed without printing, or the print could not start: said, the picture then fails.
+        qWarning("gallery print: %s", e.what());
     }
 }
 
@@ -146,6 +148,51 @@ QCoro::Task<QImage> printDialogPicture(QWidget *window)
                 output->setText(QStringLiteral("/home/amina/Documents/KV-F-cust/receipt_63E36C4D.pdf"));
             co_await kit::delay(std::chrono::milliseconds(400));
             const QImage picture = dialog->grab().toImage();
+            dialog->reject();
+            co_return picture;
+        });
+}
+
+QCoro::Task<QImage> printChooserPicture(QWidget *window)
+{
+    QTemporaryDir reports;
+    const bool arabic = kit::Locale::instance().language() == QLatin1String("ar");
+    const std::pair<QString, int> files[] = {
+        {QStringLiteral("receipt_63E36C4D.pdf"), 4200},
+        {QStringLiteral("stock_report.pdf"), 92950},
+        {arabic ? QStringLiteral("كشف حساب الزبون لشهر ديسمبر 2026.pdf")
+                : QStringLiteral("relevé du compte client décembre 2026.pdf"),
+         38000},
+    };
+    for (const auto &[name, bytes] : files) {
+        QFile file(QDir(reports.path()).filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(bytes, 'x')) != bytes)
+            throw std::runtime_error("cannot write the chooser's sample files");
+    }
+    QDir(reports.path()).mkdir(QStringLiteral("archive"));
+    const QString output = QDir(reports.path()).filePath(QStringLiteral("label_6111245590127.pdf"));
+    co_return co_await withDialog<platform::PrintDialog, plugins::DesktopPrintDialog>(
+        window, [window, output]() -> QCoro::Task<QImage> {
+            kit::spawn(labelPrint(), "gallery print dialog");
+            QPrintDialog *dialog = co_await opened<QPrintDialog>(window);
+            auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+            if (const int toFile =
+                    printers ? printers->findText(QStringLiteral("PDF"), Qt::MatchContains) : -1;
+                toFile >= 0)
+                printers->setCurrentIndex(toFile);
+            if (auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+                path->setText(output);
+            auto *browse = dialog->findChild<QToolButton *>(QStringLiteral("fileBrowser"));
+            if (!browse)
+                throw std::runtime_error("the print dialog has no file button");
+            co_await kit::delay(std::chrono::milliseconds(200));
+            browse->click();
+            QFileDialog *chooser = co_await opened<QFileDialog>(window);
+            if (auto *detail = chooser->findChild<QToolButton *>(QStringLiteral("detailModeButton")))
+                detail->click();
+            co_await kit::delay(std::chrono::milliseconds(600));
+            const QImage picture = chooser->grab().toImage();
+            chooser->reject();
             dialog->reject();
             co_return picture;
         });

@@ -18,4 +18,8 @@ QCoro::Task<QImage> fileDialogPicture(QWidget *window);
 // Throws when it does not open.
 QCoro::Task<QImage> printDialogPicture(QWidget *window);
 
+// The file chooser the print dialog's "…" opens, in the detail view of a folder of a few reports,
+// one with a name longer than the dialog has room for on one line. Throws when it does not open.
+QCoro::Task<QImage> printChooserPicture(QWidget *window);
+
 } // namespace gallery

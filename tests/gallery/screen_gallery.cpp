@@ -400,7 +400,8 @@ private:
             const char *name;
             QCoro::Task<QImage> (*take)(QWidget *window);
         } dialogs[] = {{"file_dialog", gallery::fileDialogPicture},
-                       {"print_dialog", gallery::printDialogPicture}};
+                       {"print_dialog", gallery::printDialogPicture},
+                       {"print_dialog_chooser", gallery::printChooserPicture}};
         for (const auto &dialog : dialogs) {
             const QString name = QString::fromLatin1(dialog.name);
             const QString path = QDir(m_folder).filePath(QStringLiteral("%1_%2.png").arg(name, language));

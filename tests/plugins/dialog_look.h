@@ -7,9 +7,12 @@
 #include "korvani/platform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -57,6 +60,48 @@ public:
 
 private:
     QWidget m_window;
+};
+
+// A home folder of a short path, as most are (a dialog is not widened by it), with the settings
+// beside it (where Qt's dialogs keep their state too). Put back as it was when it goes.
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+        : m_base(QDir::tempPath() + QStringLiteral("/kvXXXXXX")), m_oldHome(qgetenv("HOME")),
+          m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
+    {
+        const QDir root(m_base.path());
+        m_home = root.filePath(QStringLiteral("home"));
+        QDir().mkpath(m_home);
+        qputenv("HOME", m_home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.filePath(QStringLiteral("config")));
+    }
+    ~TemporaryHome()
+    {
+        qputenv("HOME", m_oldHome);
+        if (m_oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+    TemporaryHome(const TemporaryHome &) = delete;
+    TemporaryHome &operator=(const TemporaryHome &) = delete;
+
+    // The folder at `path` within home, made.
+    QString folder(const QString &path) const
+    {
+        const QString made = QDir(m_home).filePath(path);
+        QDir().mkpath(made);
+        return made;
+    }
+
+private:
+    QTemporaryDir m_base;
+    QByteArray m_oldHome;
+    QByteArray m_oldConfig;
+    QString m_home;
 };
 
 // The dialog of that kind shown over the app's window (at most 5 s), else null.

@@ -10,9 +10,11 @@
 #include <QCoroTask>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QListView>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -63,6 +65,7 @@ public:
             for (const QString &line : lines)
                 widest = std::max(widest, item->fontMetrics.horizontalAdvance(line));
             whole[name] = widest <= room && int(lines.size()) * item->fontMetrics.height() <= text.height();
+            lineCount[name] = int(lines.size());
             if (!whole[name])
                 lines.last() = item->fontMetrics.elidedText(lines.last(), item->textElideMode, room);
             shown[name] = lines.join(QStringLiteral(" / "));
@@ -71,6 +74,7 @@ public:
     }
     mutable std::map<QString, QString> shown;
     mutable std::map<QString, bool> whole;
+    mutable std::map<QString, int> lineCount;
 
 private:
     // The lines `text` breaks into at word boundaries within `width`.
@@ -89,6 +93,66 @@ private:
         layout.endLayout();
         return lines;
     }
+};
+
+// Waits (at most 5 s) until each name is drawn whole, on one line unless no more room can be had:
+// the dialog takes the whole width of its window (`room`) and the type and date gave way; else
+// says how they were drawn.
+::testing::AssertionResult namesReadWhole(const QFileDialog *d, QTreeView *tree, const QStringList &names,
+                                          int room)
+{
+    // Laid out for them first, as the dialog is left (a style set on the view lays it out anew).
+    QHeaderView *header = tree->header();
+    const bool laidOut = QTest::qWaitFor(
+        [&] {
+            return header->sectionSize(0) >= static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0) ||
+                   (d->width() >= room && header->isSectionHidden(2) && header->isSectionHidden(3));
+        },
+        5000);
+    if (!laidOut)
+        return ::testing::AssertionFailure()
+               << "not laid out for its names: dialog " << d->width() << " px in " << room << ", names "
+               << header->sectionSize(0) << " of " << tree->viewport()->width();
+    NameReader reader;
+    tree->setStyle(&reader);
+    const auto read = [&] {
+        return std::all_of(names.begin(), names.end(), [&](const QString &name) {
+            return reader.whole[name] &&
+                   (reader.lineCount[name] == 1 || (d->width() >= room && tree->header()->isSectionHidden(2) &&
+                                                     tree->header()->isSectionHidden(3)));
+        });
+    };
+    const bool whole = QTest::qWaitFor(
+        [&] {
+            tree->viewport()->repaint();
+            return read();
+        },
+        5000);
+    tree->setStyle(nullptr);
+    if (whole)
+        return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "dialog " << d->width() << " px in " << room << ", names " << tree->header()->sectionSize(0)
+            << " of " << tree->viewport()->width() << ":";
+    for (const QString &name : names)
+        failure << " \"" << reader.shown[name].toStdString() << "\"";
+    return failure;
+}
+
+// A home with a folder "shop" holding pictures of these names: the dialog starts in that home.
+class PictureHome
+{
+public:
+    explicit PictureHome(const QStringList &names) : m_shop(m_home.folder(QStringLiteral("shop")))
+    {
+        for (const QString &name : names)
+            QImage(8, 8, QImage::Format_RGB32).save(QDir(m_shop).filePath(name), "PNG");
+    }
+    QString shop() const { return m_shop; }
+
+private:
+    dialog_look::TemporaryHome m_home;
+    QString m_shop;
 };
 
 } // namespace file_dialog_test
@@ -124,21 +188,10 @@ TEST(FileDialogAsUsed, OpenedAgainInTheLastFolderTheLongNamesReadWhole)
          {QStringLiteral("صورة رف التوابل والمعلبات والحلويات في واجهة المتجر الجديدة.png"),
           QStringLiteral("logo.png")}},
     };
-    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 in %2 px").arg(QLatin1String(c.language)).arg(c.width).toStdString());
-        // A home of a short path, as most are: the dialog is not widened by its path.
-        QTemporaryDir base(QDir::tempPath() + QStringLiteral("/kvXXXXXX"));
-        const QDir root(base.path());
-        const QString home = root.filePath(QStringLiteral("home"));
-        const QString shop = QDir(home).filePath(QStringLiteral("shop"));
-        ASSERT_TRUE(QDir().mkpath(shop));
-        for (const QString &name : c.names)
-            ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(QDir(shop).filePath(name), "PNG"));
-        qputenv("HOME", home.toUtf8());
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           root.filePath(QStringLiteral("config")));
+        PictureHome place(c.names);
+        const QString shop = place.shop();
         dialog_look::AppWindow window(QString::fromLatin1(c.language), c.width);
         StorageService storage(SupabaseService::instance(), std::make_shared<plugins::DesktopFileDialog>());
 
@@ -162,6 +215,9 @@ TEST(FileDialogAsUsed, OpenedAgainInTheLastFolderTheLongNamesReadWhole)
             },
             5000))
             << d->directory().path().toStdString();
+        // Its long names as they come in: whole, the dialog widened for them while its window has room.
+        EXPECT_TRUE(namesReadWhole(d, tree, c.names, window.widget()->width())) << "the first visit";
+        EXPECT_LE(d->width(), window.widget()->width());
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const QRect row = tree->visualRect(rowOf(c.names.first()));
@@ -181,19 +237,7 @@ TEST(FileDialogAsUsed, OpenedAgainInTheLastFolderTheLongNamesReadWhole)
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(QDir(d->directory()).canonicalPath(), QDir(shop).canonicalPath());
         tree = d->findChild<QTreeView *>(QStringLiteral("treeView"));
-        NameReader reader;
-        tree->setStyle(&reader);
-        const bool whole = QTest::qWaitFor(
-            [&] {
-                tree->viewport()->repaint();
-                return std::all_of(c.names.begin(), c.names.end(),
-                                   [&](const QString &name) { return reader.whole[name]; });
-            },
-            5000);
-        for (const QString &name : c.names)
-            EXPECT_TRUE(reader.whole[name]) << "reads \"" << reader.shown[name].toStdString() << "\"";
-        EXPECT_TRUE(whole) << "dialog " << d->width() << " px, names " << tree->header()->sectionSize(0)
-                           << " of " << tree->viewport()->width();
+        EXPECT_TRUE(namesReadWhole(d, tree, c.names, window.widget()->width())) << "opened again";
         EXPECT_LE(d->width(), window.widget()->width());
         // The side bar within its splitter, its frame line seen on either side.
         auto *sidebar = d->findChild<QListView *>(QStringLiteral("sidebar"));
@@ -209,13 +253,67 @@ TEST(FileDialogAsUsed, OpenedAgainInTheLastFolderTheLongNamesReadWhole)
             shown.save(
                 shots +
                 QStringLiteral("/file_dialog_again_%1_%2.png").arg(QLatin1String(c.language)).arg(c.width));
-        tree->setStyle(nullptr);
         d->reject();
         EXPECT_FALSE(picked(std::move(again)).has_value());
     }
-    qputenv("HOME", oldHome);
-    if (oldConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// A folder's path typed into the name field, then Enter, on the first visit: the dialog goes into
+// it, its button keeps the app's word for opening, without a shortcut mark, and it widens for the
+// folder's long names as its window allows, in either language.
+TEST(FileDialogAsUsed, AFolderTypedIntoTheNameFieldKeepsTheButtonsWordAndWidensForItsNames)
+{
+    const struct
+    {
+        const char *language;
+        QStringList names;
+    } cases[] = {
+        {"fr",
+         {QStringLiteral("photo du rayon des épices et des conserves au fond de la boutique.png"),
+          QStringLiteral("logo.png")}},
+        {"ar",
+         {QStringLiteral("صورة رف التوابل والمعلبات والحلويات في واجهة المتجر الجديدة.png"),
+          QStringLiteral("logo.png")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        PictureHome place(c.names);
+        dialog_look::AppWindow window(QString::fromLatin1(c.language), 640);
+        StorageService storage(SupabaseService::instance(), std::make_shared<plugins::DesktopFileDialog>());
+        auto pick = storage.pickImage();
+        QFileDialog *d = dialog_look::shownDialog<QFileDialog>();
+        ASSERT_NE(d, nullptr);
+        QPushButton *open = d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        const QString word = open->text();
+        EXPECT_FALSE(word.contains(QLatin1Char('&'))) << word.toStdString();
+        auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClicks(name, place.shop() + QLatin1Char('/'));
+        // Typed as a user types, the folder's files are listed for the completion before Enter.
+        const auto *files = d->findChild<QFileSystemModel *>(QStringLiteral("qt_filesystem_model"));
+        ASSERT_NE(files, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return files->rowCount(files->index(place.shop())) == int(c.names.size()); }, 5000));
+        // The words it shows: read as it is drawn.
+        const auto shown = [&] {
+            open->grab();
+            return open->text().toStdString();
+        };
+        EXPECT_EQ(shown(), word.toStdString()) << "with the folder typed";
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QDir(d->directory()).canonicalPath() == QDir(place.shop()).canonicalPath(); }, 5000))
+            << d->directory().path().toStdString();
+        auto *tree = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        EXPECT_TRUE(namesReadWhole(d, tree, c.names, window.widget()->width()));
+        EXPECT_LE(d->width(), window.widget()->width());
+        EXPECT_EQ(shown(), word.toStdString()) << "once in the folder";
+        d->reject();
+        EXPECT_FALSE(picked(std::move(pick)).has_value());
+    }
 }

@@ -9,20 +9,28 @@
 #include <QCoroTask>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextItem>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace print_dialog_look_test {
@@ -52,6 +60,8 @@ public:
         QRectF shown;
         Qt::LayoutDirection direction;
         QFont font;
+        // Laid out right to left within itself (an Arabic word), else left to right.
+        bool rightToLeft;
     };
 
     explicit DrawnTexts(QWidget *widget) : m_size(widget->size()) { widget->render(this); }
@@ -105,7 +115,8 @@ private:
             const Qt::LayoutDirection direction = painter()->layoutDirection() == Qt::LayoutDirectionAuto
                                                       ? QGuiApplication::layoutDirection()
                                                       : painter()->layoutDirection();
-            runs.append({item.text(), place, place & clip, direction, painter()->font()});
+            runs.append({item.text(), place, place & clip, direction, painter()->font(),
+                         item.renderFlags().testFlag(QTextItem::RightToLeft)});
         }
         Type type() const override { return User; }
         QList<Run> runs;
@@ -137,6 +148,21 @@ std::optional<QString> readablePath(QList<DrawnTexts::Run> runs, const QString &
     if (cut > 0 && path.startsWith(start) && path.endsWith(end) && end.endsWith(fileName))
         return shown;
     return std::nullopt;
+}
+
+// What the eye reads from left to right of the runs drawn within `within` (all when empty).
+QString readOnScreen(QList<DrawnTexts::Run> runs, const QRectF &within = {})
+{
+    std::stable_sort(runs.begin(), runs.end(), [](const DrawnTexts::Run &a, const DrawnTexts::Run &b) {
+        return a.place.left() < b.place.left();
+    });
+    QString read;
+    for (const DrawnTexts::Run &run : runs) {
+        if (within.isEmpty() || within.contains(run.place.center()))
+            read += testsupport::visualOrder(run.text, run.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight,
+                                             run.font);
+    }
+    return read.trimmed();
 }
 
 // No wider than the app's window unless its parts need more, every part within it at no less than
@@ -232,6 +258,139 @@ TEST(PrintDialogAsUsed, TheOutputPathReadsWholeOrCutInItsMiddle)
                 d->grab().save(
                     shots +
                     QStringLiteral("/print_dialog_%1_%2.png").arg(QLatin1String(language)).arg(width));
+            QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return printed.has_value(); }, 5000));
+            EXPECT_EQ(printed, false);
+        }
+    }
+}
+
+// The print dialog's "…" in either language: the program's file chooser opens over it (the click
+// returns, no loop of its own) and reads as the picture dialog does: the folder's path from its
+// leading slash, whole or cut in its middle; a size as one left-to-right run; no shortcut mark in
+// an Arabic word; the side bar whole within it; no wider than the app's window. The file chosen
+// becomes the output path, printed to as a PDF.
+TEST(PrintDialogAsUsed, ItsFileChooserReadsAsThePictureDialog)
+{
+    for (const char *language : {"ar", "fr"}) {
+        for (const int width : {480, 640}) {
+            SCOPED_TRACE(QStringLiteral("%1 in %2 px").arg(QLatin1String(language)).arg(width).toStdString());
+            dialog_look::TemporaryHome home;
+            const QString folder = home.folder(QStringLiteral("Documents/KV-F-cust"));
+            {
+                QFile report(QDir(folder).filePath(QStringLiteral("stock_report.pdf")));
+                ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+                report.write(QByteArray(92950, 'x'));
+            }
+            dialog_look::AppWindow window(QString::fromLatin1(language), width);
+            plugins::DesktopPrintDialog printing;
+            std::optional<bool> printed;
+            auto print = [&]() -> QCoro::Task<> {
+                printed = co_await printing.printPdf(onePagePdf(), QStringLiteral("receipt_63E36C4D"));
+            };
+            auto task = print();
+            QPrintDialog *d = dialog_look::shownDialog<QPrintDialog>();
+            ASSERT_NE(d, nullptr);
+            auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
+            ASSERT_NE(printers, nullptr);
+            const int toFile = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
+            ASSERT_GE(toFile, 0);
+            printers->setCurrentIndex(toFile);
+            auto *field = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+            ASSERT_NE(field, nullptr);
+            field->setText(QDir(folder).filePath(QStringLiteral("receipt_63E36C4D.pdf")));
+            auto *browse = d->findChild<QToolButton *>(QStringLiteral("fileBrowser"));
+            ASSERT_NE(browse, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return browse->isVisible() && browse->isEnabled(); }, 5000));
+            // A click that returns only once a chooser of its own has closed runs an event loop of its
+            // own: that chooser is closed after a while, and none is found open.
+            const auto clicked = std::make_shared<bool>(false);
+            QTimer::singleShot(5000, d, [clicked] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (auto *other = qobject_cast<QFileDialog *>(w); other && other->isVisible() && !*clicked)
+                        other->reject();
+                }
+            });
+            QTest::mouseClick(browse, Qt::LeftButton);
+            *clicked = true;
+            QPointer<QFileDialog> chooser = dialog_look::shownDialog<QFileDialog>();
+            ASSERT_TRUE(chooser) << "no chooser opened over the print dialog after the click";
+            EXPECT_EQ(QDir(chooser->directory()).canonicalPath(), QDir(folder).canonicalPath());
+            EXPECT_LE(chooser->width(), std::max(width, chooser->minimumSizeHint().width()));
+
+            // The sizes as the user sees them, in the detail view.
+            auto *detail = chooser->findChild<QToolButton *>(QStringLiteral("detailModeButton"));
+            ASSERT_NE(detail, nullptr);
+            QTest::mouseClick(detail, Qt::LeftButton);
+            auto *tree = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+            ASSERT_NE(tree, nullptr);
+            QModelIndex report;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QModelIndex first = tree->model()->index(0, 0, tree->rootIndex());
+                    report = tree->model()
+                                 ->match(first, Qt::DisplayRole, QStringLiteral("stock_report.pdf"), 1,
+                                         Qt::MatchExactly)
+                                 .value(0);
+                    return tree->isVisible() && report.isValid() &&
+                           !report.siblingAtColumn(1).data().toString().isEmpty();
+                },
+                5000));
+            QApplication::processEvents();
+            const QString size = report.siblingAtColumn(1).data().toString();
+            EXPECT_EQ(readOnScreen(DrawnTexts(tree->viewport()).runs(), tree->visualRect(report.siblingAtColumn(1)))
+                          .toStdString(),
+                      size.toStdString())
+                << "the size as drawn, left to right";
+
+            // The folder's path from its leading slash: whole, or its middle left out.
+            auto *lookIn = chooser->findChild<QComboBox *>(QStringLiteral("lookInCombo"));
+            ASSERT_NE(lookIn, nullptr);
+            const QString path = lookIn->currentText();
+            const QString pathRead = readOnScreen(DrawnTexts(lookIn).runs());
+            const qsizetype cut = pathRead.indexOf(QChar(0x2026));
+            EXPECT_TRUE(pathRead == path || (cut > 0 && path.startsWith(pathRead.left(cut)) &&
+                                             path.endsWith(pathRead.mid(cut + 1))))
+                << pathRead.toStdString() << " for " << path.toStdString();
+
+            // Right to left, no word split by a shortcut mark.
+            if (QLatin1String(language) == QLatin1String("ar")) {
+                for (QAbstractButton *button : chooser->findChildren<QAbstractButton *>())
+                    EXPECT_FALSE(button->text().contains(QLatin1Char('&'))) << button->text().toStdString();
+                for (QLabel *label : chooser->findChildren<QLabel *>())
+                    EXPECT_FALSE(label->text().contains(QLatin1Char('&'))) << label->text().toStdString();
+            }
+
+            // The side bar within its splitter and the dialog, its frame line seen on either side.
+            auto *sidebar = chooser->findChild<QListView *>(QStringLiteral("sidebar"));
+            auto *splitter = chooser->findChild<QSplitter *>(QStringLiteral("splitter"));
+            ASSERT_TRUE(sidebar && splitter);
+            EXPECT_TRUE(splitter->rect().contains(sidebar->geometry()));
+            const QRect bar(sidebar->mapTo(chooser.data(), QPoint(0, 0)), sidebar->size());
+            EXPECT_TRUE(chooser->rect().contains(bar));
+            const QImage shown = chooser->grab().toImage();
+            EXPECT_EQ(shown.pixel(bar.left(), bar.center().y()), shown.pixel(bar.right(), bar.center().y()))
+                << "the side bar's frame lines differ: " << bar.left() << " and " << bar.right();
+            if (const QString shots = qEnvironmentVariable("KORVANI_WIDGET_SHOTS"); !shots.isEmpty())
+                shown.save(shots + QStringLiteral("/print_dialog_chooser_%1_%2.png")
+                                       .arg(QLatin1String(language))
+                                       .arg(width));
+
+            // Named and saved, the file is the output path.
+            auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            chooser->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+            QTest::mouseClick(name, Qt::LeftButton);
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, QStringLiteral("label.pdf"));
+            QPushButton *save = chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+            ASSERT_NE(save, nullptr);
+            QTest::mouseClick(save, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser || !chooser->isVisible(); }, 5000));
+            EXPECT_EQ(field->text().toStdString(), QDir(folder).filePath(QStringLiteral("label.pdf")).toStdString());
+            EXPECT_EQ(printers->currentIndex(), toFile);
             QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
                               Qt::LeftButton);
             EXPECT_TRUE(QTest::qWaitFor([&] { return printed.has_value(); }, 5000));
