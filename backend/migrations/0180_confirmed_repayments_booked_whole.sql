@@ -11,9 +11,10 @@
 --
 -- Receipts confirmed before with less booked. The confirmation wrote the receipt's status and a
 -- 'repayment' entry of the pair in one transaction, naming no receipt; nothing else writes that
--- description but a shop's settlement that typed it. So, per shop and customer, the confirmed
--- repayment receipts less the 'repayment' entries is what confirmations left out (a typed
--- settlement can only make it look smaller, never larger). That difference is booked now as the
+-- description but text a shop typed (a settlement's, or an offline book's entry carried over when
+-- its customer joined). So, per shop and customer, the confirmed repayment receipts less the
+-- 'repayment' entries is what confirmations left out (typed text can only make it look smaller,
+-- never larger). That difference is booked now as the
 -- repayment the shop confirmed; the book may go below zero, as a return after a repayment takes
 -- it: the shop holds that much of the customer's money. Each pair brought right is kept in
 -- private.repayments_booked_late, with the receipts whose own transaction booked less than their
