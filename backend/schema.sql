@@ -634,6 +634,21 @@ $$;
 ALTER FUNCTION private.account_write_refusal(p_owner_only boolean) OWNER TO supabase_admin;
 
 --
+-- Name: address_known(uuid, text); Type: FUNCTION; Schema: private; Owner: supabase_admin
+--
+
+CREATE FUNCTION private.address_known(p_user uuid, p_address text) RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path TO ''
+    AS $$
+    select exists (select 1 from private.pin_tries t
+                    where t.user_id = p_user and t.address = p_address and t.known_until > now());
+$$;
+
+
+ALTER FUNCTION private.address_known(p_user uuid, p_address text) OWNER TO supabase_admin;
+
+--
 -- Name: addressed_object(text); Type: FUNCTION; Schema: private; Owner: supabase_admin
 --
 
@@ -1564,6 +1579,7 @@ CREATE FUNCTION private.email_code_refusal(p_user uuid, p_purpose text, p_email 
 declare
     mbox text := private.mailbox(p_email);
     caller_address text := private.client_address();
+    known boolean := false;
     in_use boolean := false;
     times timestamptz[];
     wait integer := 0;
@@ -1588,11 +1604,19 @@ begin
                              private.email_sends_wait(times, interval '1 day', 10));
         end if;
     else
+        known := private.address_known(p_user, caller_address);
         select coalesce(array_agg(s.created_at), '{}') into times
           from private.email_code_sends s
          where s.address = mbox and s.purpose = 'reset' and s.caller = caller_address;
         wait := greatest(private.email_sends_wait(times, interval '1 hour', 5),
                          private.email_sends_wait(times, interval '1 day', 10));
+        if not known then
+            -- Every address the account does not know draws on one budget of the account.
+            select coalesce(array_agg(s.created_at), '{}') into times
+              from private.email_code_sends s
+             where s.user_id = p_user and s.purpose = 'reset' and not s.known_caller;
+            wait := greatest(wait, private.email_sends_wait(times, interval '1 day', 10));
+        end if;
     end if;
     if wait = 0 then
         wait := private.rate_hit('email_code:address', caller_address, interval '1 hour', 30);
@@ -1600,8 +1624,8 @@ begin
     if wait > 0 then
         return private.fn_error('rate_limited', 429, jsonb_build_object('retry_in', wait));
     end if;
-    insert into private.email_code_sends (user_id, address, purpose, caller, mailed)
-    values (p_user, mbox, p_purpose, caller_address, not in_use);
+    insert into private.email_code_sends (user_id, address, purpose, caller, mailed, known_caller)
+    values (p_user, mbox, p_purpose, caller_address, not in_use, known);
     if in_use then
         return private.fn_error('email_in_use', 409);
     end if;
@@ -5187,8 +5211,6 @@ CREATE FUNCTION public.confirm_payment_proof(p_proof_id uuid, p_amount numeric D
     AS $$
 declare
     proof public.payment_proofs := private.pending_repayment_proof(p_proof_id);
-    owed numeric;
-    deducted numeric;
 begin
     if p_amount is not null and round(p_amount, 2) is distinct from proof.amount then
         raise exception 'amount_changed' using errcode = 'KR001';
@@ -5197,13 +5219,12 @@ begin
     perform 1 from public.shop_customers sc
      where sc.shop_id = proof.shop_id and sc.customer_id = proof.customer_id
        for update;
-    owed := private.balance(proof.shop_id, proof.customer_id);
-    deducted := least(proof.amount, greatest(owed, 0));
-    update public.payment_proofs set status = 'confirmed' where id = proof.id;
-    if deducted > 0 then
-        insert into public.debts (customer_id, shop_id, amount, description)
-        values (proof.customer_id, proof.shop_id, -deducted, 'repayment');
+    if private.balance(proof.shop_id, proof.customer_id) < proof.amount then
+        raise exception 'balance_changed' using errcode = 'KR001';
     end if;
+    update public.payment_proofs set status = 'confirmed' where id = proof.id;
+    insert into public.debts (customer_id, shop_id, amount, description)
+    values (proof.customer_id, proof.shop_id, -proof.amount, 'repayment');
 end
 $$;
 
@@ -7505,6 +7526,7 @@ CREATE TABLE private.email_code_sends (
     purpose text DEFAULT 'verify'::text NOT NULL,
     caller text,
     mailed boolean DEFAULT true NOT NULL,
+    known_caller boolean DEFAULT false NOT NULL,
     CONSTRAINT email_code_sends_purpose_check CHECK ((purpose = ANY (ARRAY['verify'::text, 'reset'::text])))
 );
 
@@ -7706,6 +7728,23 @@ CREATE TABLE private.ratings (
 
 
 ALTER TABLE private.ratings OWNER TO supabase_admin;
+
+--
+-- Name: repayments_booked_late; Type: TABLE; Schema: private; Owner: supabase_admin
+--
+
+CREATE TABLE private.repayments_booked_late (
+    shop_id uuid NOT NULL,
+    customer_id uuid NOT NULL,
+    confirmed numeric NOT NULL,
+    booked numeric NOT NULL,
+    added numeric NOT NULL,
+    receipts jsonb NOT NULL,
+    created_at timestamp with time zone DEFAULT now() NOT NULL
+);
+
+
+ALTER TABLE private.repayments_booked_late OWNER TO supabase_admin;
 
 --
 -- Name: request_keys; Type: TABLE; Schema: private; Owner: supabase_admin
@@ -8438,6 +8477,14 @@ ALTER TABLE ONLY private.ratings
 
 ALTER TABLE ONLY private.ratings
     ADD CONSTRAINT ratings_rater_id_kind_target_id_key UNIQUE (rater_id, kind, target_id);
+
+
+--
+-- Name: repayments_booked_late repayments_booked_late_pkey; Type: CONSTRAINT; Schema: private; Owner: supabase_admin
+--
+
+ALTER TABLE ONLY private.repayments_booked_late
+    ADD CONSTRAINT repayments_booked_late_pkey PRIMARY KEY (shop_id, customer_id, created_at);
 
 
 --
@@ -10938,6 +10985,13 @@ REVOKE ALL ON FUNCTION private.account_has_open_business(p_user uuid) FROM PUBLI
 --
 
 REVOKE ALL ON FUNCTION private.account_write_refusal(p_owner_only boolean) FROM PUBLIC;
+
+
+--
+-- Name: FUNCTION address_known(p_user uuid, p_address text); Type: ACL; Schema: private; Owner: supabase_admin
+--
+
+REVOKE ALL ON FUNCTION private.address_known(p_user uuid, p_address text) FROM PUBLIC;
 
 
 --

@@ -24,6 +24,7 @@ const Spelling kSpellings[] = {
     {Refusal::AlreadyRated, L("already_rated")},
     {Refusal::AlreadyResolved, L("already_resolved")},
     {Refusal::AmountChanged, L("amount_changed")},
+    {Refusal::BalanceChanged, L("balance_changed")},
     {Refusal::BalanceNegative, L("balance_negative")},
     {Refusal::ConversationBlocked, L("conversation_blocked")},
     {Refusal::CreditExpired, L("credit_expired")},

@@ -19,6 +19,7 @@ enum class Refusal {
     AlreadyRated,
     AlreadyResolved,
     AmountChanged,
+    BalanceChanged,
     BalanceNegative,
     ConversationBlocked,
     CreditExpired,

@@ -28,6 +28,8 @@ const RefusalText kRefusalTexts[] = {
     {Refusal::AlreadyResolved, u"تم التعامل مع هذا الطلب مسبقاً", u"Cette demande a déjà été traitée"},
     {Refusal::AmountChanged, u"عدّل الزبون المبلغ — راجع الإيصال من جديد",
      u"Le client a modifié le montant — revoyez le reçu"},
+    {Refusal::BalanceChanged, u"دين الزبون صار أقل من مبلغ الإيصال — ارفض الإيصال ليُبلَّغ الزبون",
+     u"La dette du client est désormais inférieure au reçu — refusez-le pour que le client soit prévenu"},
     {Refusal::BalanceNegative, u"المبلغ أكبر من الدين المستحق", u"Le montant dépasse la dette due"},
     {Refusal::ConversationBlocked, u"جمّد المشرف هذه المحادثة مؤقتاً",
      u"L'administrateur a suspendu cette conversation"},

@@ -127,6 +127,8 @@ TEST(FriendlyError, RefusalsSayTheirOwnText)
                                                 QStringLiteral("invalid_bank"))),
          u"Banque inconnue"},
         {backend("amount_changed", "KR001"), u"Le client a modifié le montant — revoyez le reçu"},
+        {backend("balance_changed", "KR001"),
+         u"La dette du client est désormais inférieure au reçu — refusez-le pour que le client soit prévenu"},
         {backend("new row for relation \"users\" violates check constraint \"users_name_input_too_long\"",
                  "23514"),
          u"Texte ou liste trop long — raccourcissez-le"},

@@ -230,4 +230,69 @@ TEST_F(ResetCodes, AClientSharingTheOwnersAddressNeitherReplacesNorEndsItsCode)
     expectSignsIn(code, kOwnerAt, kOwnRequest);
 }
 
+// A stranger with as many addresses as it likes, each asking codes with request ids of its own and
+// guessing each, by the reset's check or by a sign-in past the PIN ceiling: the account's mailed
+// codes from addresses it does not know are 10 a day, so the guesses tested are 20 (4 codes of 5)
+// and one on each of the 6 others, and the owner's mailbox gets 10 mails. The owner, at the
+// address it signs in from, still gets its code and its way in.
+TEST_F(ResetCodes, GuessesAndMailsAreBoundedPerAccountWhateverTheAddresses)
+{
+    for (const char *path : {"reset check", "sign-in"}) {
+        SCOPED_TRACE(path);
+        SetUp();
+        const bool signIn = QLatin1String(path) == QLatin1String("sign-in");
+        ASSERT_EQ(fnAt(kOwnerAt, "anon", "login", R"({"username":"shop_a","pin":"123456"})").status, 200);
+        if (signIn) {
+            // The day's ceiling of wrong PINs: sign-ins from elsewhere ask for the mailed code.
+            for (int i = 0; i < 20; ++i)
+                fnAt(QStringLiteral("127.0.0.%1").arg(41 + i / 5), "anon", "login",
+                     R"({"username":"shop_a","pin":"000000"})");
+            ASSERT_EQ(one("select hits from private.rate_counters where bucket = 'pin_wrong:account'"), "20");
+        }
+        const auto guess = [&](const QString &from, const QString &code, const QString &request) {
+            if (!signIn)
+                return check(from, code, request);
+            return fnAt(from, "anon", "login",
+                        QStringLiteral(R"({"username":"shop_a","pin":"000000","code":"%1","request":"%2"})")
+                            .arg(code, request));
+        };
+        const QString mailsBefore =
+            one("select count(*) from private.mail_outbox where to_address = $1", {QLatin1String(kShopEmail)});
+        int codes = 0;
+        for (int a = 0; a < 8; ++a) {
+            const QString from = QStringLiteral("127.0.1.%1").arg(10 + a);
+            for (int i = 0; i < 5; ++i) {
+                const QString request = QStringLiteral("stranger-%1-%2-0123456789abcdef0123456789").arg(a).arg(i);
+                aMinuteLater();
+                const QString newest = newestCode(QStringLiteral("shop_a"));
+                const Reply sent = ask(from, request);
+                if (sent.status != 200 || newestCode(QStringLiteral("shop_a")) == newest)
+                    continue;
+                ++codes;
+                const QString wrong = noneOf({newestCode(QStringLiteral("shop_a"))});
+                for (int t = 0; t < 5; ++t)
+                    guess(from, wrong, request);
+            }
+        }
+        EXPECT_EQ(codes, 10);
+        EXPECT_EQ(one("select hits from private.rate_counters where bucket = 'reset_wrong:account'"), "26")
+            << "the guesses tested";
+        EXPECT_EQ(one("select count(*) from private.mail_outbox where to_address = $1", {QLatin1String(kShopEmail)})
+                      .toInt(),
+                  mailsBefore.toInt() + 10);
+
+        // The owner at its known address: a code of its own, and in with it.
+        aMinuteLater();
+        const QString code = ownersCode(kOwnerAt, kOwnRequest);
+        if (signIn) {
+            const Reply in = fnAt(QStringLiteral("127.0.1.99"), "anon", "login",
+                                  QStringLiteral(R"({"username":"shop_a","pin":"123456","code":"%1","request":"%2"})")
+                                      .arg(code, kOwnRequest));
+            EXPECT_EQ(in.status, 200) << in.body.constData();
+        } else {
+            expectSignsIn(code, kOwnerAt, kOwnRequest);
+        }
+    }
+}
+
 } // namespace

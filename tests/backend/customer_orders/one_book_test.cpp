@@ -361,3 +361,58 @@ TEST_F(OneBook, CreditTakenBackGivesNoRoomBeforeTheOrderReachesTheShop)
 }
 
 } // namespace
+
+// A repayment receipt filed within the book and confirmed after the book fell below it is refused
+// with balance_changed and changes nothing: the receipt stays pending, and the shop's rejection
+// tells the customer. A confirmation never reads "confirmed" with less than the receipt booked.
+TEST_F(OneBook, AConfirmedRepaymentIsInTheBookWhole)
+{
+    struct Case
+    {
+        const char *name;
+        const char *between; // what the shop does between the filing and the confirmation
+        const char *confirmed;
+        double owed;
+    };
+    const QList<Case> cases{
+        {"the order it paid for rejected", "reject", "balance_changed", 0},
+        {"a settlement of part of it", "settle", "balance_changed", 200},
+        {"the book still holds it", "", "ok", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString order = place("debt");
+        ASSERT_EQ(fileRepayment(QStringLiteral("300")), "ok");
+        const QString proof = one("select id from payment_proofs where type = 'debt'");
+        if (QLatin1String(c.between) == QLatin1String("reject"))
+            ASSERT_EQ(outcomeOf(rpc("shopA", "reject_order",
+                                    QStringLiteral(R"({"p_order_id": "%1", "p_reason": "r"})").arg(order))),
+                      "ok");
+        else if (QLatin1String(c.between) == QLatin1String("settle"))
+            ASSERT_EQ(outcomeOf(rpc("shopA", "settle_debt", R"({"p_customer_id": "{CUST}", "p_amount": 100})")),
+                      "ok");
+        const QString repaid = one("select count(*) from debts where description = 'repayment'");
+
+        EXPECT_EQ(outcomeOf(rpc("shopA", "confirm_payment_proof",
+                                QStringLiteral(R"({"p_proof_id": "%1", "p_amount": 300})").arg(proof))),
+                  c.confirmed);
+        expectOneBook(c.owed);
+        const bool refused = QLatin1String(c.confirmed) != QLatin1String("ok");
+        EXPECT_EQ(one("select count(*) from debts where description = 'repayment'").toInt(),
+                  repaid.toInt() + (refused ? 0 : 1));
+        EXPECT_EQ(one(QStringLiteral("select status from payment_proofs where id = '%1'").arg(proof)),
+                  refused ? "pending" : "confirmed");
+        if (!refused)
+            continue;
+        // The shop rejects it instead: the customer reads its receipt rejected, the book unchanged.
+        ASSERT_EQ(outcomeOf(rpc("shopA", "reject_payment_proof",
+                                QStringLiteral(R"({"p_proof_id": "%1", "p_reason": "r"})").arg(proof))),
+                  "ok");
+        const Reply seen =
+            rest("customer", "GET", QStringLiteral("/rest/v1/payment_proofs?id=eq.%1&select=status").arg(proof));
+        ASSERT_EQ(seen.status, 200) << seen.body.constData();
+        EXPECT_EQ(seen.json().array().at(0)[QLatin1String("status")].toString(), "rejected");
+        expectOneBook(c.owed);
+    }
+}

@@ -433,7 +433,7 @@ TEST_F(WaitingOrders, AWaitingOrdersCreditEntriesAreNotThereForItsShop)
                             QStringLiteral(R"({"p_order_id": "%1", "p_amount": 60})").arg(order))),
               "ok");
     ASSERT_EQ(shopSees(order), 0);
-    // A repayment the shop confirms meanwhile takes off only what the shop's book shows owed.
+    // A repayment the shop confirms meanwhile is refused: the book holds none of it.
     const QString repayment = uuidOf(74, 1);
     su(QStringLiteral("insert into payment_proofs (id, shop_id, customer_id, type, bank, image_url, amount)"
                       " select '%1', '{A}', '{CUST}', 'debt', 'sedad', image_url, 30 from payment_proofs"
@@ -441,7 +441,7 @@ TEST_F(WaitingOrders, AWaitingOrdersCreditEntriesAreNotThereForItsShop)
            .arg(repayment, order));
     const Reply confirmed =
         rpc("shopA", "confirm_payment_proof", QStringLiteral(R"({"p_proof_id": "%1"})").arg(repayment));
-    EXPECT_EQ(confirmed.status, 204) << confirmed.body.constData();
+    EXPECT_EQ(outcomeOf(confirmed), "balance_changed") << confirmed.body.constData();
 
     // What the shop reads of its book: entries, owed, repaid, and how many.
     struct Book

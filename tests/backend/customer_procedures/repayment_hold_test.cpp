@@ -1,6 +1,6 @@
 // Repayment proofs never take a book below zero: pending proofs together stay within the balance
-// even when filed at once, confirmations at once deduct at most the balance, and the shop confirms
-// the amount it saw.
+// even when filed at once, confirmations at once book only what the balance holds, each whole, and
+// the shop confirms the amount it saw.
 #include "world.h"
 
 #include <QJsonArray>
@@ -43,8 +43,8 @@ TEST_F(RepaymentHold, ProofsFiledAtOnceStayWithinTheBalance)
 }
 
 // Proofs already pending together above the balance (as filed before this rule): confirming them
-// all at once deducts the balance once and never goes below zero.
-TEST_F(RepaymentHold, ConfirmationsAtOnceDeductAtMostTheBalance)
+// all at once books one whole; the others find the book no longer holds them and stay pending.
+TEST_F(RepaymentHold, ConfirmationsAtOnceBookOnlyWhatTheBalanceHolds)
 {
     su("delete from payment_proofs;"
        "insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount) "
@@ -54,11 +54,19 @@ TEST_F(RepaymentHold, ConfirmationsAtOnceDeductAtMostTheBalance)
         calls.append({"shopA", "POST", "/rest/v1/rpc/confirm_payment_proof",
                       QStringLiteral(R"({"p_proof_id": "%1"})").arg(row.toObject()["id"].toString())});
     const QList<Reply> answers = atOnce(calls, "lock table public.payment_proofs in access exclusive mode");
-    for (const Reply &r : answers)
-        EXPECT_EQ(outcomeOf(r), "ok") << r.body.constData();
+    int confirmed = 0;
+    for (const Reply &r : answers) {
+        const QString outcome = outcomeOf(r);
+        if (outcome == "ok")
+            ++confirmed;
+        else
+            EXPECT_EQ(outcome, "balance_changed") << r.body.constData();
+    }
+    EXPECT_EQ(confirmed, 1);
     EXPECT_EQ(balance(), "0");
-    EXPECT_EQ(one("select count(*) from debts where description = 'repayment'"), "1");
-    EXPECT_EQ(one("select count(*) from payment_proofs where status = 'confirmed'"), "6");
+    EXPECT_EQ(one("select string_agg(amount::text, ',') from debts where description = 'repayment'"), "-10");
+    EXPECT_EQ(one("select count(*) from payment_proofs where status = 'confirmed'"), "1");
+    EXPECT_EQ(one("select count(*) from payment_proofs where status = 'pending'"), "5");
 }
 
 // The customer corrects a pending proof after the shop read it: the shop's confirmation of the

@@ -17,6 +17,12 @@ namespace {
 
 constexpr auto kShop = "00000000-0000-4000-8000-00000000a001";
 constexpr auto kCustomer = "00000000-0000-4000-8000-00000000c001";
+constexpr auto kCustomer2 = "00000000-0000-4000-8000-00000000c002";
+// Repayment receipts.
+constexpr auto kR1 = "00000000-0000-4000-8000-00000000e001";
+constexpr auto kR2 = "00000000-0000-4000-8000-00000000e002";
+constexpr auto kR3 = "00000000-0000-4000-8000-00000000e003";
+constexpr auto kR4 = "00000000-0000-4000-8000-00000000e004";
 
 // As the rules then stood, by the procedures themselves: W waits with 200 moved onto credit; X was
 // seen on credit and waits again with 200 of it moved back to cash; Y the same, then cancelled;
@@ -47,23 +53,30 @@ class StoredBooks : public ::testing::Test
 protected:
     static QString filled(QString text)
     {
+        for (const auto &[key, value] : {std::pair{"{R1}", kR1}, std::pair{"{R2}", kR2},
+                                         std::pair{"{R3}", kR3}, std::pair{"{R4}", kR4}})
+            text.replace(QLatin1String(key), QLatin1String(value));
         return text.replace(QLatin1String("{SHOP}"), QLatin1String(kShop))
+            .replace(QLatin1String("{CUST2}"), QLatin1String(kCustomer2))
             .replace(QLatin1String("{CUST}"), QLatin1String(kCustomer));
     }
-    static backend::PgConnection connect()
+    // The database the test builds.
+    QString database = QStringLiteral("held_books");
+
+    backend::PgConnection connect() const
     {
-        return backend::PgConnection(QStringLiteral("host=%1 dbname=held_books user=supabase_admin")
-                                         .arg(cluster().socketDir())
+        return backend::PgConnection(QStringLiteral("host=%1 dbname=%2 user=supabase_admin")
+                                         .arg(cluster().socketDir(), database)
                                          .toUtf8());
     }
-    static void run(const QString &script) { connect().script(filled(script).toUtf8()); }
-    static QString one(const QString &query)
+    void run(const QString &script) const { connect().script(filled(script).toUtf8()); }
+    QString one(const QString &query) const
     {
-        const QStringList rows = cluster().rows(QStringLiteral("held_books"), filled(query));
+        const QStringList rows = cluster().rows(database, filled(query));
         return rows.isEmpty() ? QStringLiteral("<none>") : rows.first();
     }
     // The sum of the book between the shop and its customer as `who` reads it, through its rules.
-    static QString bookOf(const char *who)
+    QString bookOf(const char *who) const
     {
         backend::PgConnection c = connect();
         c.script(QStringLiteral("begin; set local role authenticated;"
@@ -78,7 +91,7 @@ protected:
         c.command("rollback");
         return r.text(0, 0);
     }
-    static void expectOneBook(const char *owed)
+    void expectOneBook(const char *owed) const
     {
         EXPECT_EQ(bookOf(kCustomer), owed) << "the customer's book";
         EXPECT_EQ(bookOf(kShop), owed) << "the shop's book";
@@ -143,6 +156,85 @@ TEST_F(StoredBooks, EntriesHeldFromTheShopJoinTheOneBook)
     expectOneBook("100");
     EXPECT_EQ(one("select count(*) from private.waiting_credit"), "0");
     EXPECT_EQ(one("select private.credit_in_use('{SHOP}', '{CUST}')::float8"), "100");
+}
+
+// Repayment receipts confirmed with less booked, as the capped confirmation left them, brought
+// right: per shop and customer, what the confirmed receipts add up to and the book's repayments
+// fall short of is booked as the repayment the shop confirmed; a pair confirmed whole is left.
+// The customer owed 300 and filed a receipt of it; the order was rejected before the shop
+// confirmed (0 booked). It then owed 250, had a receipt of 100 confirmed whole, filed one of 150,
+// owed 100 after a settlement and had that one confirmed (100 booked). A second customer's receipt
+// was confirmed whole.
+TEST_F(StoredBooks, RepaymentsConfirmedWithLessBookedAreBookedWhole)
+{
+    database = QStringLiteral("short_repayments");
+    const QString backend = HostedWorld::source() + QStringLiteral("/backend/");
+    QStringList before, since;
+    for (const QString &f : sqlFiles(backend + QStringLiteral("platform")))
+        before << backend + QStringLiteral("platform/") + f;
+    for (const QString &f : sqlFiles(backend + QStringLiteral("migrations")))
+        (f < QLatin1String("0180") ? before : since) << backend + QStringLiteral("migrations/") + f;
+    ASSERT_FALSE(since.isEmpty());
+    cluster().createDatabase(database);
+    const auto applied = cluster().applyFiles(database, QStringLiteral("supabase_admin"), before);
+    ASSERT_EQ(applied.count, before.size()) << applied.error.toStdString();
+
+    run(QStringLiteral(
+        "insert into auth.users (id) values ('{SHOP}'), ('{CUST}'), ('{CUST2}');"
+        "insert into public.users (id, username, role, name) values"
+        "  ('{SHOP}', 'late_shop', 'shop', 'Shop'), ('{CUST}', 'late_cust', 'customer', 'C'),"
+        "  ('{CUST2}', 'late_cust2', 'customer', 'D');"
+        "insert into public.shops (id, shop_name, is_open) values ('{SHOP}', 'S', true);"
+        "insert into public.shop_customers (shop_id, customer_id, joined_via, credit_enabled, credit_limit)"
+        "  values ('{SHOP}', '{CUST}', 'code', true, 10000), ('{SHOP}', '{CUST2}', 'code', true, 10000);"
+        "insert into public.debts (customer_id, shop_id, amount, description) values"
+        "  ('{CUST}', '{SHOP}', 300, 'order_credit'), ('{CUST2}', '{SHOP}', 80, 'order_credit');"
+        "insert into public.payment_proofs (id, shop_id, customer_id, type, bank, image_url, amount) values"
+        "  ('{R1}', '{SHOP}', '{CUST}', 'debt', 'sedad', 'u', 300),"
+        "  ('{R4}', '{SHOP}', '{CUST2}', 'debt', 'sedad', 'u', 80);"
+        "insert into public.debts (customer_id, shop_id, amount, description)"
+        "  values ('{CUST}', '{SHOP}', -300, 'order_rejected')"));
+    // Each confirmation in a transaction of its own, as the shop's calls made them.
+    const auto confirm = [&](const char *receipt) {
+        run(QStringLiteral("select set_config('request.jwt.claims', '{\"sub\": \"{SHOP}\", \"role\": "
+                           "\"authenticated\"}', false);"
+                           "select public.confirm_payment_proof('%1')")
+                .arg(QLatin1String(receipt)));
+    };
+    confirm(kR1);
+    run(QStringLiteral(
+        "insert into public.debts (customer_id, shop_id, amount, description)"
+        "  values ('{CUST}', '{SHOP}', 250, 'order_credit');"
+        "insert into public.payment_proofs (id, shop_id, customer_id, type, bank, image_url, amount) values"
+        "  ('{R2}', '{SHOP}', '{CUST}', 'debt', 'sedad', 'u', 100),"
+        "  ('{R3}', '{SHOP}', '{CUST}', 'debt', 'sedad', 'u', 150)"));
+    confirm(kR2);
+    run(QStringLiteral("insert into public.debts (customer_id, shop_id, amount, description)"
+                       "  values ('{CUST}', '{SHOP}', -50, 'manual_payment')"));
+    confirm(kR3);
+    confirm(kR4);
+    ASSERT_EQ(one("select string_agg(status, ',' order by amount) from public.payment_proofs"),
+              "confirmed,confirmed,confirmed,confirmed");
+    ASSERT_EQ(bookOf(kCustomer), "0") << "the capped confirmations";
+    ASSERT_EQ(one("select -sum(amount)::float8 from public.debts where description = 'repayment'"
+                  "   and customer_id = '{CUST}'"),
+              "200");
+
+    const auto upgraded = cluster().applyFiles(database, QStringLiteral("supabase_admin"), since);
+    ASSERT_EQ(upgraded.count, since.size()) << upgraded.error.toStdString();
+    // 550 confirmed, 200 booked: 350 more, and the shop holds that much of the customer's money.
+    expectOneBook("-350");
+    EXPECT_EQ(one("select string_agg(amount::float8::text, ',' order by created_at, amount) from public.debts"
+                  " where description = 'repayment' and customer_id = '{CUST}'"),
+              "-100,-100,-350");
+    EXPECT_EQ(one("select json_build_array(confirmed::float8, booked::float8, added::float8,"
+                  "  (select json_agg(json_build_array(r ->> 'id', (r ->> 'booked')::float8)"
+                  "                   order by (r ->> 'amount')::numeric)"
+                  "     from jsonb_array_elements(receipts) r))::text"
+                  "  from private.repayments_booked_late where customer_id = '{CUST}'"),
+              QStringLiteral(R"([550, 200, 350, [["%1", 100], ["%2", 0]]])").arg(kR3, kR1));
+    EXPECT_EQ(one("select count(*) from private.repayments_booked_late"), "1") << "the whole one is left";
+    EXPECT_EQ(one("select sum(amount)::float8 from public.debts where customer_id = '{CUST2}'"), "0");
 }
 
 } // namespace

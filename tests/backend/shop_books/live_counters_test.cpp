@@ -305,9 +305,11 @@ TEST_F(LiveCounters, CountersFollowTheBooksProofsOrdersMembersAndStock)
              EXPECT_LT(r.status, 300) << r.body.toStdString();
          },
          {6, 2, 2, "18.3", 3, 3, "37.85", 3, 2}},
-        // Its proof of 5 confirmed: 3 deducted, the book settled at zero, the proof decided.
+        // Its proof of 5, corrected to the 3 it owes, confirmed: the book settled at zero, the proof
+        // decided.
         {"a proof confirmed",
          [&] {
+             EXPECT_EQ(write("customer", "PATCH", "/rest/v1/payment_proofs?id=eq.{PP}", R"({"amount": 3})").rows, 1);
              const Reply r =
                  rest("shopA", "POST", "/rest/v1/rpc/confirm_payment_proof", R"({"p_proof_id": "{PP}"})");
              EXPECT_LT(r.status, 300) << r.body.toStdString();
