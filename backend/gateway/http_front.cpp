@@ -84,8 +84,9 @@ HttpFront::HttpFront(Gateway &gateway) : m_gateway(gateway)
 
 void HttpFront::socketEnded(const QString &address)
 {
-    if (--m_socketsPerAddress[address] <= 0)
-        m_socketsPerAddress.remove(address);
+    const QString group = clientGroup(address);
+    if (--m_socketsPerAddress[group] <= 0)
+        m_socketsPerAddress.remove(group);
 }
 
 HttpFront::~HttpFront()
@@ -215,7 +216,8 @@ void HttpFront::upgrade(int fd, QByteArray read, const QString &peer)
     }
     // One address may not hold every realtime socket, and realtime never takes the descriptors
     // kept for everything else (a socket costs this one and a pair for its relay).
-    if (m_socketsPerAddress.value(peer) >= config().realtimeMaxSocketsPerAddress) {
+    const QString group = clientGroup(peer);
+    if (m_socketsPerAddress.value(group) >= config().realtimeMaxSocketsPerAddress) {
         HttpResponse tooMany = HttpResponse::json(
             429, QJsonObject{{QStringLiteral("error"),
                               QStringLiteral("Too many realtime connections from this address")}});
@@ -227,7 +229,7 @@ void HttpFront::upgrade(int fd, QByteArray read, const QString &peer)
         new HttpConnection(fd, *this, peer, busyAnswer());
         return;
     }
-    ++m_socketsPerAddress[peer];
+    ++m_socketsPerAddress[group];
     m_gateway.realtime().adopt(fd, std::move(read), end + 4, peer);
 }
 

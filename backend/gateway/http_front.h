@@ -60,7 +60,7 @@ private:
     QHash<QString, qint64> m_heldBodyPerAddress;
     int m_refusing = 0; // refused connections still open until their client has read the 503
     QTimer m_trimTimer;
-    QHash<QString, int> m_socketsPerAddress; // realtime sockets open, by client address
+    QHash<QString, int> m_socketsPerAddress; // realtime sockets open, by clientGroup()
     quint64 m_memoryTrims = 0;
 };
 
