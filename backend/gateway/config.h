@@ -34,6 +34,9 @@ struct GatewayConfig
     qint64 maxHeldBodyBytes = 128 * 1024 * 1024;
     qint64 maxHeldBodyBytesPerAddress = 32 * 1024 * 1024;
     qint64 smallBodyBytes = 64 * 1024;
+    // Answers waiting for a client count against the same budgets; while they wait, the client
+    // must take them at this rate over each header timeout, or its connection is closed.
+    qint64 sendMinBytesPerSecond = 1024;
     // Connections are refused (503) once a new one's descriptor comes within this many of the
     // process's limit: the rest stay for the database, threads and files, so load never ends it.
     int descriptorReserve = 128;

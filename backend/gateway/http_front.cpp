@@ -116,6 +116,25 @@ void HttpFront::addHeldBodyBytes(const QString &address, qint64 delta)
     held += delta;
     if (held <= 0)
         m_heldBodyPerAddress.remove(address);
+    if (delta > 0 || m_waitingForRoom.isEmpty() || m_roomCheckQueued)
+        return;
+    // Once, from the event loop: each looks again and waits anew while there is still no room.
+    m_roomCheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_roomCheckQueued = false;
+            const QList<QPointer<HttpConnection>> waiting = std::exchange(m_waitingForRoom, {});
+            for (const QPointer<HttpConnection> &c : waiting)
+                if (c)
+                    c->resume();
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpFront::waitForRoom(HttpConnection *connection)
+{
+    m_waitingForRoom.append(connection);
 }
 
 void HttpFront::released()
