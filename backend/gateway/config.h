@@ -34,6 +34,9 @@ struct GatewayConfig
     qint64 maxHeldBodyBytes = 128 * 1024 * 1024;
     qint64 maxHeldBodyBytesPerAddress = 32 * 1024 * 1024;
     qint64 smallBodyBytes = 64 * 1024;
+    // Answers waiting for a client count against the same budgets; while they wait, the client
+    // must take them at this rate over each header timeout, or its connection is closed.
+    qint64 sendMinBytesPerSecond = 1024;
     // Connections are refused (503) once a new one's descriptor comes within this many of the
     // process's limit: the rest stay for the database, threads and files, so load never ends it.
     int descriptorReserve = 128;
@@ -55,6 +58,12 @@ struct GatewayConfig
     int realtimeMaxFilterBytes = 8 * 1024;
     int realtimeMaxInValues = 100;
     int realtimeMaxChannelsPerCaller = 1000;
+    // postgres_changes bindings on one channel, held by one caller over all its sockets (one a
+    // channel, as many as its channels), and held by all callers of one address (an IPv6 address
+    // by its /64): each is met by every change of its table.
+    int realtimeMaxBindingsPerChannel = 20;
+    int realtimeMaxBindingsPerCaller = 1000;
+    int realtimeMaxBindingsPerAddress = 2000;
     // A realtime socket that sends nothing (no heartbeat) for this long is closed, as Phoenix does.
     std::chrono::milliseconds realtimeHeartbeatTimeout{60000};
     QByteArray jwtSecret;

@@ -1,9 +1,15 @@
 #include "gateway/http.h"
 
+#include <QFile>
 #include <QStringDecoder>
 
 #include <QJsonDocument>
 #include <QUrl>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace backend {
 
@@ -133,16 +139,58 @@ QByteArray HttpResponse::toWire(bool headRequest, bool close) const
         hasType = hasType || h.first.compare("content-type", Qt::CaseInsensitive) == 0;
     }
     const bool noBody = status == 204 || status == 304;
+    const qint64 length = file ? file->size() : body.size();
     if (!noBody) {
-        if (!hasType && !body.isEmpty())
+        if (!hasType && length > 0)
             out += "Content-Type: application/octet-stream\r\n";
-        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        out += "Content-Length: " + QByteArray::number(length) + "\r\n";
     }
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
-    if (!noBody && !headRequest)
+    if (!noBody && !headRequest && !file)
         out += body;
+    return out;
+}
+
+bool HttpResponse::streamsFile(bool headRequest) const
+{
+    return file && file->size() > 0 && !headRequest && status != 204 && status != 304;
+}
+
+std::shared_ptr<HttpBodyFile> HttpBodyFile::open(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    return std::shared_ptr<HttpBodyFile>(new HttpBodyFile(fd, qint64(st.st_size)));
+}
+
+HttpBodyFile::~HttpBodyFile()
+{
+    ::close(m_fd);
+}
+
+QByteArray HttpBodyFile::read(qint64 offset, qint64 max) const
+{
+    QByteArray out(qsizetype(std::max<qint64>(0, std::min(max, m_size - offset))), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(m_fd, out.data() + got, size_t(out.size() - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    out.truncate(got);
     return out;
 }
 

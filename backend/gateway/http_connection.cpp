@@ -19,9 +19,15 @@ namespace backend {
 namespace {
 
 // Requests read ahead of their answers, and answer bytes waiting for a slow reader, before the
-// connection stops reading; the kernel then pushes back on the client.
+// connection stops reading and starting requests; the kernel then pushes back on the client.
 constexpr int kMaxInFlight = 16;
 constexpr qsizetype kMaxUnsent = 1024 * 1024;
+// Requests started ahead of the answer being sent: each may hold an answer (or an open file).
+constexpr int kMaxAhead = 4;
+// A file's body is read this much at a time, as the client takes it; while the budgets are
+// full, a connection holds only this much of its answers unsent.
+constexpr qint64 kFileSlice = 256 * 1024;
+constexpr qint64 kTightSlice = 16 * 1024;
 // A request line that starts so is a realtime WebSocket request (followed by ' ' or '?').
 constexpr char kRealtimeStart[] = "GET /realtime/v1/websocket";
 constexpr qsizetype kRealtimeStartSize = sizeof(kRealtimeStart) - 1;
@@ -209,7 +215,48 @@ void HttpConnection::readInput()
 
 bool HttpConnection::mayParse() const
 {
-    return !m_lastRequest && m_queue.size() < kMaxInFlight && m_out.size() - m_outPos < kMaxUnsent;
+    return !m_lastRequest && m_queue.size() < kMaxInFlight && answerBytes() < kMaxUnsent;
+}
+
+qint64 HttpConnection::answerBytes() const
+{
+    qint64 n = m_out.size() - m_outPos;
+    for (const auto &p : m_queue)
+        if (p->done)
+            n += p->response.body.size();
+    return n;
+}
+
+bool HttpConnection::budgetsFull() const
+{
+    const GatewayConfig &config = m_front.config();
+    return m_front.heldBodyBytes(m_group) >= config.maxHeldBodyBytesPerAddress ||
+           m_front.heldBodyBytes() >= config.maxHeldBodyBytes;
+}
+
+bool HttpConnection::roomToStart()
+{
+    int ahead = 0;
+    for (const auto &p : m_queue)
+        ahead += p->started ? 1 : 0;
+    const qint64 unsent = answerBytes();
+    // What goes out makes room, and starts the rest.
+    if (ahead >= kMaxAhead || unsent >= kMaxUnsent)
+        return false;
+    // A client that has taken all its answers always goes on, whatever others hold.
+    if (unsent == 0 || !budgetsFull())
+        return true;
+    if (!m_waitingForRoom) {
+        m_waitingForRoom = true;
+        m_front.waitForRoom(this);
+    }
+    return false;
+}
+
+void HttpConnection::resume()
+{
+    m_waitingForRoom = false;
+    processInput();
 }
 
 void HttpConnection::processInput()
@@ -289,7 +336,7 @@ void HttpConnection::startReady()
         for (const std::shared_ptr<Pending> &p : queue) {
             if (p->done)
                 continue;
-            if (!p->started && (p->safe ? !unfinishedWrite : !unfinished)) {
+            if (!p->started && (p->safe ? !unfinishedWrite : !unfinished) && roomToStart()) {
                 p->started = true;
                 // From here the front counts its body, until it is answered.
                 m_queuedBody -= std::exchange(p->bodyBytes, 0);
@@ -319,39 +366,77 @@ void HttpConnection::flush()
 {
     if (m_mode != Mode::Http)
         return;
-    while (!m_queue.isEmpty() && m_queue.first()->done) {
+    writeOut();
+}
+
+bool HttpConnection::fillOut()
+{
+    if (m_outPos > 0 && m_outPos * 2 >= m_out.size()) {
+        m_out.remove(0, m_outPos);
+        m_outPos = 0;
+    }
+    // Past the budgets of its address or of the gateway, a connection holds a little at a time.
+    const bool tight = budgetsFull();
+    const qint64 bound = tight ? 1 : kMaxUnsent;
+    while (m_out.size() - m_outPos < bound) {
+        if (m_file) {
+            const qint64 left = m_file->size() - m_fileSent;
+            if (left > 0) {
+                const QByteArray slice = m_file->read(m_fileSent, std::min(left, tight ? kTightSlice : kFileSlice));
+                if (slice.isEmpty())
+                    return false;
+                m_out += slice;
+                m_fileSent += slice.size();
+                continue;
+            }
+            m_file.reset();
+        }
+        if (m_closeAfterWrite || m_queue.isEmpty() || !m_queue.first()->done)
+            break;
         const std::shared_ptr<Pending> p = m_queue.takeFirst();
         m_out += p->response.toWire(p->head, p->close);
+        if (p->response.streamsFile(p->head)) {
+            m_file = p->response.file;
+            m_fileSent = 0;
+        }
         if (p->close) {
             m_closeAfterWrite = true;
             m_queue.clear();
-            break;
         }
     }
     // The interim answer of the request being read comes after the answers of those before it.
-    if (m_queue.isEmpty() && !m_closeAfterWrite && m_parser.continueDue()) {
+    if (m_queue.isEmpty() && !m_file && !m_closeAfterWrite && m_parser.continueDue()) {
         m_out += "HTTP/1.1 100 Continue\r\n\r\n";
         m_parser.continueSent();
     }
-    writeOut();
+    return true;
 }
 
 void HttpConnection::writeOut()
 {
-    while (m_outPos < m_out.size()) {
+    for (;;) {
+        if (!fillOut()) {
+            closeNow(); // the file ended early: its announced length cannot be kept
+            return;
+        }
+        if (m_outPos >= m_out.size())
+            break;
         const ssize_t n =
             ::send(m_fd, m_out.constData() + m_outPos, size_t(m_out.size() - m_outPos), MSG_NOSIGNAL);
         if (n > 0) {
             m_outPos += n;
+            m_sent += n;
             if (m_timerKind == Timer::Idle)
-                m_timer.start(m_front.config().idleTimeout); // a slow reader still reads
+                m_timer.start(m_front.config().idleTimeout);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             m_writeNotifier->setEnabled(true);
+            reportHeld();
             updateTimer();
+            startLater();
             return;
         }
         closeNow();
@@ -360,6 +445,7 @@ void HttpConnection::writeOut()
     m_out.clear();
     m_outPos = 0;
     m_writeNotifier->setEnabled(false);
+    reportHeld();
     if (m_closeAfterWrite || (m_peerClosed && m_queue.isEmpty())) {
         closeGracefully();
         return;
@@ -370,7 +456,26 @@ void HttpConnection::writeOut()
         m_paused = false;
         QMetaObject::invokeMethod(this, &HttpConnection::processInput, Qt::QueuedConnection);
     }
+    startLater();
     updateTimer();
+}
+
+void HttpConnection::startLater()
+{
+    // Requests held back while answers waited may start now that some have gone out.
+    bool unstarted = false;
+    for (const auto &p : m_queue)
+        unstarted = unstarted || !p->started;
+    if (!unstarted || m_startQueued || m_waitingForRoom || answerBytes() >= kMaxUnsent)
+        return;
+    m_startQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_startQueued = false;
+            startReady();
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpConnection::onWritable()
@@ -388,17 +493,24 @@ void HttpConnection::updateTimer()
         busy = busy || !p->done;
     if (m_mode == Mode::Sniffing || (m_parser.inProgress() && mayParse()))
         want = Timer::Header;
+    else if (m_writeNotifier && m_writeNotifier->isEnabled())
+        want = Timer::Sending;
     else if (!busy)
         want = Timer::Idle;
     if (want == m_timerKind)
         return;
     m_timerKind = want;
-    if (want == Timer::Header)
+    if (want == Timer::Header) {
         m_timer.start(m_front.config().headerTimeout);
-    else if (want == Timer::Idle)
+    } else if (want == Timer::Sending) {
+        m_sendClock.start();
+        m_sendJudged = m_sent;
+        m_timer.start(m_front.config().headerTimeout);
+    } else if (want == Timer::Idle) {
         m_timer.start(m_front.config().idleTimeout);
-    else
+    } else {
         m_timer.stop();
+    }
 }
 
 void HttpConnection::onTimeout()
@@ -412,6 +524,15 @@ void HttpConnection::onTimeout()
             m_front.config().bodyMinBytesPerSecond * m_bodyClock.elapsed()) {
         m_bodyJudged = m_parser.heldBytes();
         m_bodyClock.start();
+        m_timer.start(m_front.config().headerTimeout);
+        return;
+    }
+    // Answers waiting for a client that reads them: as with a body, it must keep the minimum
+    // rate over each interval, or one that takes a byte now and then holds its buffers forever.
+    if (m_timerKind == Timer::Sending &&
+        (m_sent - m_sendJudged) * 1000 >= m_front.config().sendMinBytesPerSecond * m_sendClock.elapsed()) {
+        m_sendJudged = m_sent;
+        m_sendClock.start();
         m_timer.start(m_front.config().headerTimeout);
         return;
     }
@@ -454,8 +575,8 @@ bool HttpConnection::overBudget(qint64 bodyBytes) const
 
 void HttpConnection::reportHeld()
 {
-    const qint64 held =
-        (m_mode == Mode::Http && m_parser.readingBody() ? m_parser.heldBytes() : 0) + m_queuedBody;
+    const qint64 held = (m_mode == Mode::Http && m_parser.readingBody() ? m_parser.heldBytes() : 0) +
+                        m_queuedBody + (m_fd >= 0 ? answerBytes() : 0);
     m_front.addHeldBodyBytes(m_group, held - m_heldBody);
     m_heldBody = held;
 }

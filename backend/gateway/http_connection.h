@@ -37,6 +37,9 @@ public:
     HttpConnection(int fd, HttpFront &front, QString peer, HttpResponse refusal);
     ~HttpConnection() override;
 
+    // The budgets have room again: requests held back for them may start.
+    void resume();
+
 private:
     struct Pending
     {
@@ -50,7 +53,7 @@ private:
         qint64 bodyBytes = 0; // of the request read whole, until it is started
     };
     enum class Mode { Sniffing, Http, Closing };
-    enum class Timer { None, Header, Idle, Closing };
+    enum class Timer { None, Header, Sending, Idle, Closing };
 
     void onReadable();
     void onWritable();
@@ -63,13 +66,27 @@ private:
     // before it, any other when everything before it has been answered.
     void startReady();
     void flush();
+    // Moves what goes out next into m_out while the unsent bytes stay under their bound: the
+    // next slice of a file being sent, else the finished answers that come next, in order. False
+    // when a file could not be read to its end (its length was already announced).
+    bool fillOut();
     void writeOut();
+    // Starts, from the event loop, requests held back while answers waited, once there is room.
+    void startLater();
     bool mayParse() const;
+    // Answers finished and not yet sent, in memory: what waits to be written and those queued
+    // behind it.
+    qint64 answerBytes() const;
+    // Whether another request may start: its answers are not past their bound here, and the
+    // address and the gateway hold no more than their budgets.
+    bool roomToStart();
+    // Whether this address, or the gateway, holds its whole budget of bodies and answers.
+    bool budgetsFull() const;
     void updateTimer();
     void onTimeout();
     // Reports the memory this connection's bodies hold (the one arriving and those of requests
-    // read whole but not started yet); refuses the arriving one (503) when all bodies held
-    // together, or those from this address, come to more than allowed.
+    // read whole but not started yet), its unsent answers with them; refuses the arriving body
+    // (503) when all held together, or what this address holds, come to more than allowed.
     void accountBody();
     void reportHeld();
     // Whether a body of this size is refused now: it is not small, and the bodies held together
@@ -91,6 +108,13 @@ private:
     QList<std::shared_ptr<Pending>> m_queue;
     QByteArray m_out;
     qsizetype m_outPos = 0;
+    std::shared_ptr<HttpBodyFile> m_file; // being sent after what m_out holds
+    qint64 m_fileSent = 0;                // of m_file, bytes moved into m_out
+    qint64 m_sent = 0;                    // bytes written to the client, all told
+    QElapsedTimer m_sendClock;            // since the rate of a blocked write was last judged
+    qint64 m_sendJudged = 0;              // m_sent then
+    bool m_waitingForRoom = false;        // a request waits for the budgets to have room
+    bool m_startQueued = false;
     const QString m_peer;       // the client's address, as accepted
     const QString m_group;      // clientGroup(m_peer)
     bool m_peerClosed = false;  // the client sends nothing more (it may still read)

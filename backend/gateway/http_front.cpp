@@ -84,8 +84,9 @@ HttpFront::HttpFront(Gateway &gateway) : m_gateway(gateway)
 
 void HttpFront::socketEnded(const QString &address)
 {
-    if (--m_socketsPerAddress[address] <= 0)
-        m_socketsPerAddress.remove(address);
+    const QString group = clientGroup(address);
+    if (--m_socketsPerAddress[group] <= 0)
+        m_socketsPerAddress.remove(group);
 }
 
 HttpFront::~HttpFront()
@@ -115,6 +116,25 @@ void HttpFront::addHeldBodyBytes(const QString &address, qint64 delta)
     held += delta;
     if (held <= 0)
         m_heldBodyPerAddress.remove(address);
+    if (delta > 0 || m_waitingForRoom.isEmpty() || m_roomCheckQueued)
+        return;
+    // Once, from the event loop: each looks again and waits anew while there is still no room.
+    m_roomCheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_roomCheckQueued = false;
+            const QList<QPointer<HttpConnection>> waiting = std::exchange(m_waitingForRoom, {});
+            for (const QPointer<HttpConnection> &c : waiting)
+                if (c)
+                    c->resume();
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpFront::waitForRoom(HttpConnection *connection)
+{
+    m_waitingForRoom.append(connection);
 }
 
 void HttpFront::released()
@@ -215,7 +235,8 @@ void HttpFront::upgrade(int fd, QByteArray read, const QString &peer)
     }
     // One address may not hold every realtime socket, and realtime never takes the descriptors
     // kept for everything else (a socket costs this one and a pair for its relay).
-    if (m_socketsPerAddress.value(peer) >= config().realtimeMaxSocketsPerAddress) {
+    const QString group = clientGroup(peer);
+    if (m_socketsPerAddress.value(group) >= config().realtimeMaxSocketsPerAddress) {
         HttpResponse tooMany = HttpResponse::json(
             429, QJsonObject{{QStringLiteral("error"),
                               QStringLiteral("Too many realtime connections from this address")}});
@@ -227,7 +248,7 @@ void HttpFront::upgrade(int fd, QByteArray read, const QString &peer)
         new HttpConnection(fd, *this, peer, busyAnswer());
         return;
     }
-    ++m_socketsPerAddress[peer];
+    ++m_socketsPerAddress[group];
     m_gateway.realtime().adopt(fd, std::move(read), end + 4, peer);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTimer>
 #include <functional>
@@ -14,6 +15,7 @@
 namespace backend {
 
 class Gateway;
+class HttpConnection;
 struct GatewayConfig;
 
 class HttpFront : public QTcpServer
@@ -36,12 +38,15 @@ public:
     // was read of it, the whole head (or more than a head may take) and perhaps frames; `peer`
     // is its client's address as accepted.
     void upgrade(int fd, QByteArray read, const QString &peer);
-    // Memory held by request bodies, over all connections and from one address (as
-    // clientGroup() names it): those still arriving, and those of requests read whole that wait
-    // for their turn or their answer. Connections report theirs; serve() counts the rest.
+    // Memory held by request bodies and unsent answers, over all connections and from one
+    // address (as clientGroup() names it): bodies still arriving, those of requests read whole
+    // that wait for their turn or their answer, and answers not yet taken by their client.
+    // Connections report theirs; serve() counts the rest.
     qint64 heldBodyBytes() const { return m_heldBodyBytes; }
     qint64 heldBodyBytes(const QString &address) const { return m_heldBodyPerAddress.value(address); }
     void addHeldBodyBytes(const QString &address, qint64 delta);
+    // `connection` holds back a request until what is held goes down: it is resumed then.
+    void waitForRoom(HttpConnection *connection);
     // A connection closed: what it freed goes back to the system a little later.
     void released();
     quint64 memoryTrims() const { return m_memoryTrims; }
@@ -60,7 +65,9 @@ private:
     QHash<QString, qint64> m_heldBodyPerAddress;
     int m_refusing = 0; // refused connections still open until their client has read the 503
     QTimer m_trimTimer;
-    QHash<QString, int> m_socketsPerAddress; // realtime sockets open, by client address
+    QHash<QString, int> m_socketsPerAddress; // realtime sockets open, by clientGroup()
+    QList<QPointer<HttpConnection>> m_waitingForRoom;
+    bool m_roomCheckQueued = false;
     quint64 m_memoryTrims = 0;
 };
 

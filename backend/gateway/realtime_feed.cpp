@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <libpq-fe.h>
 
 namespace backend {
@@ -98,6 +99,82 @@ QJsonObject payloadFor(const QSet<QString> &readable, const QJsonObject &data)
 }
 
 } // namespace
+
+RealtimeBindingIndex::RealtimeBindingIndex(const QList<RealtimeBinding> &bindings)
+{
+    for (const RealtimeBinding &b : bindings) {
+        // No table is every table, as `*` is.
+        QList<Group> &groups = m_byTable[b.table.isEmpty() ? QStringLiteral("*") : b.table];
+        auto g = std::find_if(groups.begin(), groups.end(),
+                              [&](const Group &x) { return x.schema == b.schema && x.event == b.event; });
+        if (g == groups.end()) {
+            groups.append(Group{b.schema, b.event, {}, {}, {}});
+            g = groups.end() - 1;
+        }
+        if (b.filterColumn.isEmpty()) {
+            g->unfiltered.append(b.id);
+        } else if ((b.filterOp == QLatin1String("eq") || b.filterOp == QLatin1String("in")) &&
+                   !b.filterValues.isEmpty()) {
+            QHash<QString, QList<qint64>> &byValue = g->equal[b.filterColumn];
+            const QSet<QString> wanted(b.filterValues.cbegin(), b.filterValues.cend());
+            for (const QString &v : wanted)
+                byValue[v].append(b.id);
+        } else {
+            g->other.append(b);
+        }
+    }
+}
+
+bool RealtimeBindingIndex::fits(const Group &g, const QString &schema, const QString &type)
+{
+    return (g.schema == schema || g.schema == QLatin1String("*")) &&
+           (g.event == type || g.event == QLatin1String("*"));
+}
+
+bool RealtimeBindingIndex::takes(const QString &schema, const QString &table, const QString &type) const
+{
+    for (const QString &t : {table, QStringLiteral("*")})
+        for (const Group &g : m_byTable.value(t))
+            if (fits(g, schema, type))
+                return true;
+    return false;
+}
+
+QJsonArray RealtimeBindingIndex::matches(const QString &schema, const QString &table, const QString &type,
+                                         const QJsonObject &row, const QSet<QString> &readable) const
+{
+    QList<qint64> ids;
+    const auto collect = [&](const QList<Group> &groups) {
+        for (const Group &g : groups) {
+            if (!fits(g, schema, type))
+                continue;
+            ids += g.unfiltered;
+            for (auto col = g.equal.cbegin(); col != g.equal.cend(); ++col) {
+                const QJsonValue actual = row.value(col.key());
+                if (!readable.contains(col.key()) || actual.isNull() || actual.isUndefined())
+                    continue;
+                ids += col->value(valueText(actual));
+            }
+            for (const RealtimeBinding &b : g.other)
+                if (readable.contains(b.filterColumn) &&
+                    filterMatches(b.filterOp, row.value(b.filterColumn), b.filterValues))
+                    ids.append(b.id);
+        }
+    };
+    if (const auto it = m_byTable.constFind(table); it != m_byTable.cend())
+        collect(*it);
+    if (table != QLatin1String("*"))
+        if (const auto it = m_byTable.constFind(QStringLiteral("*")); it != m_byTable.cend())
+            collect(*it);
+    if (ids.isEmpty())
+        return {};
+    // Ids grow with the order bindings were asked for, which is the order they are answered in.
+    std::sort(ids.begin(), ids.end());
+    QJsonArray out;
+    for (qint64 id : std::as_const(ids))
+        out.append(id);
+    return out;
+}
 
 // Lives on the feed's thread and owns its database connection.
 class RealtimeFeed::Worker : public QObject
@@ -435,26 +512,20 @@ private:
             const QString tableKey = c.schema + QLatin1Char('.') + c.table;
             const QString listKey = tableKey + QLatin1Char(' ') + c.type;
             auto cit = candidatesOf.find(listKey);
-            if (cit == candidatesOf.end())
+            if (cit == candidatesOf.end()) {
                 cit = candidatesOf.insert(listKey, m_feed.candidates(c.schema, c.table, c.type));
+                for (Candidate &cand : *cit)
+                    cand.readable = readRule(cand.subscriber.caller.role, c.schema, c.table).columns;
+            }
             for (const Candidate &cand : std::as_const(*cit)) {
                 // Committed before the channel joined, read after it only because the feed lagged.
                 if (c.loggedUs < cand.subscriber.joinedAtUs)
                     continue;
-                const ReadRule &rule = readRule(cand.subscriber.caller.role, c.schema, c.table);
-                if (rule.columns.isEmpty())
+                if (cand.readable.isEmpty())
                     continue; // the role may read nothing of this table
-                QJsonArray ids;
-                for (const RealtimeBinding &b : cand.subscriber.bindings) {
-                    if (!bindingFits(b, c.schema, c.table, c.type))
-                        continue;
-                    // Column rights hide columns from filters as much as from the payload.
-                    if (!b.filterColumn.isEmpty() &&
-                        (!rule.columns.contains(b.filterColumn) ||
-                         !filterMatches(b.filterOp, c.row.value(b.filterColumn), b.filterValues)))
-                        continue;
-                    ids.append(b.id);
-                }
+                // Column rights hide columns from filters as much as from the payload.
+                const QJsonArray ids =
+                    cand.subscriber.index->matches(c.schema, c.table, c.type, c.row, cand.readable);
                 if (ids.isEmpty())
                     continue;
                 const Caller checked = checkedAs(cand.subscriber.caller);
@@ -566,17 +637,6 @@ private:
         }
     }
 
-public:
-    static bool bindingFits(const RealtimeBinding &b, const QString &schema, const QString &table,
-                            const QString &type)
-    {
-        if (b.schema != schema && b.schema != QLatin1String("*"))
-            return false;
-        if (!b.table.isEmpty() && b.table != QLatin1String("*") && b.table != table)
-            return false;
-        return b.event == QLatin1String("*") || b.event == type;
-    }
-
 private:
     RealtimeFeed &m_feed;
     PgConnection m_conn;
@@ -671,8 +731,10 @@ void RealtimeFeed::delivered()
 
 void RealtimeFeed::subscribe(quint64 client, const QString &topic, const RealtimeSubscriber &subscriber)
 {
+    RealtimeSubscriber indexed = subscriber;
+    indexed.index = std::make_shared<const RealtimeBindingIndex>(subscriber.bindings);
     QMutexLocker lock(&m_mutex);
-    m_subscribers.insert({client, topic}, subscriber);
+    m_subscribers.insert({client, topic}, std::move(indexed));
 }
 
 void RealtimeFeed::unsubscribe(quint64 client, const QString &topic)
@@ -693,11 +755,8 @@ QList<RealtimeFeed::Candidate> RealtimeFeed::candidates(const QString &schema, c
     QList<Candidate> out;
     QMutexLocker lock(&m_mutex);
     for (auto it = m_subscribers.constBegin(); it != m_subscribers.constEnd(); ++it)
-        for (const RealtimeBinding &b : it->bindings)
-            if (Worker::bindingFits(b, schema, table, type)) {
-                out.append(Candidate{it.key().first, it.key().second, *it});
-                break;
-            }
+        if (it->index->takes(schema, table, type))
+            out.append(Candidate{it.key().first, it.key().second, *it});
     return out;
 }
 

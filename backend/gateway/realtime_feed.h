@@ -8,12 +8,15 @@
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
 #include <QMutex>
 #include <QObject>
 #include <QThread>
 #include <QWaitCondition>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace backend {
 
@@ -26,6 +29,32 @@ struct RealtimeBinding
     QStringList filterValues;
 };
 
+// A channel's bindings arranged so that a change meets only those that may fit it: by schema,
+// table and event (each possibly `*`), and within those, the eq and in filters by the value
+// they want. Matching a change costs a few lookups however many bindings the channel holds.
+class RealtimeBindingIndex
+{
+public:
+    explicit RealtimeBindingIndex(const QList<RealtimeBinding> &bindings);
+    // Whether any binding takes changes of this kind, whatever their rows.
+    bool takes(const QString &schema, const QString &table, const QString &type) const;
+    // The ids of the bindings `row` fits, in the order they were asked for; filters on a column
+    // not in `readable` fit nothing.
+    QJsonArray matches(const QString &schema, const QString &table, const QString &type,
+                       const QJsonObject &row, const QSet<QString> &readable) const;
+
+private:
+    struct Group // the bindings of one schema and event on a table
+    {
+        QString schema, event;
+        QList<qint64> unfiltered;
+        QHash<QString, QHash<QString, QList<qint64>>> equal; // by column, then wanted value
+        QList<RealtimeBinding> other;                        // filters judged one by one
+    };
+    static bool fits(const Group &g, const QString &schema, const QString &type);
+    QHash<QString, QList<Group>> m_byTable; // "*" for bindings on every table
+};
+
 // One joined channel as the feed sees it. `version` changes with its caller.
 struct RealtimeSubscriber
 {
@@ -36,6 +65,7 @@ struct RealtimeSubscriber
     // changes with): changes committed before it are not the channel's, however late the feed reads
     // them.
     qint64 joinedAtUs = 0;
+    std::shared_ptr<const RealtimeBindingIndex> index; // of `bindings`, made by subscribe()
 };
 
 // A change for one channel: the postgres_changes payload is {"ids": ids, "data": data}, where
@@ -93,6 +123,7 @@ private:
         quint64 client;
         QString topic;
         RealtimeSubscriber subscriber;
+        QSet<QString> readable = {}; // the columns of the change's table its role may read
     };
     // The subscribers with a binding on this table and event (filters are judged later).
     QList<Candidate> candidates(const QString &schema, const QString &table, const QString &type) const;

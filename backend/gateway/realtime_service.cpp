@@ -1,6 +1,7 @@
 #include "gateway/realtime_service.h"
 
 #include "gateway/caller.h"
+#include "gateway/http_connection.h"
 
 #include <QJsonDocument>
 #include <QTcpSocket>
@@ -224,7 +225,7 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> socket, QPointer<WebSoc
     const CallerCheck key =
         resolveCaller(m_config, query.queryItemValue(QStringLiteral("apikey")).toUtf8(), {});
     client->keyRole = key.caller.role;
-    client->peer = ws->peerAddress().toString();
+    client->group = clientGroup(ws->peerAddress().toString());
     client->id = ++m_nextClientId;
     Client *raw = client.get();
     m_byId.insert(raw->id, raw);
@@ -336,8 +337,30 @@ bool RealtimeService::resolveToken(Client *client, const QString &token, Caller 
 
 QString RealtimeService::callerKey(const Client *client, const Caller &caller)
 {
-    return caller.userId.isEmpty() ? QLatin1String("address:") + client->peer
+    return caller.userId.isEmpty() ? QLatin1String("address:") + client->group
                                    : QLatin1String("user:") + caller.userId;
+}
+
+QString RealtimeService::bindingsRefusal(const Client *client, const QString &topic, const Caller &caller,
+                                         int wanted) const
+{
+    const QString tooMany = QStringLiteral("TooManyBindings: Too many postgres_changes bindings");
+    if (wanted > m_config.realtimeMaxBindingsPerChannel)
+        return tooMany + QStringLiteral(" on one channel");
+    const QString key = callerKey(client, caller);
+    int ofCaller = 0, ofAddress = 0;
+    for (const auto &c : m_clients)
+        for (const Channel &ch : c->channels) {
+            if (c.get() == client && ch.topic == topic)
+                continue; // replaced by this join
+            ofCaller += callerKey(c.get(), ch.caller) == key ? int(ch.bindings.size()) : 0;
+            ofAddress += c->group == client->group ? int(ch.bindings.size()) : 0;
+        }
+    if (ofCaller + wanted > m_config.realtimeMaxBindingsPerCaller)
+        return tooMany;
+    if (ofAddress + wanted > m_config.realtimeMaxBindingsPerAddress)
+        return tooMany + QStringLiteral(" from this address");
+    return {};
 }
 
 int RealtimeService::channelsOf(const Client *client, const Caller &caller) const
@@ -355,7 +378,7 @@ void RealtimeService::follow(Client *client, Channel *channel)
     channel->version = ++m_nextVersion;
     m_feed.subscribe(
         client->id, channel->topic,
-        RealtimeSubscriber{channel->caller, channel->bindings, channel->version, channel->joinedAtUs});
+        RealtimeSubscriber{channel->caller, channel->bindings, channel->version, channel->joinedAtUs, {}});
 }
 
 void RealtimeService::closeChannel(Client *client, const QString &topic)
@@ -433,6 +456,13 @@ void RealtimeService::onMessage(Client *client, const QString &text)
                                       .toObject()
                                       .value(QStringLiteral("postgres_changes"))
                                       .toArray();
+        // Every change of a table meets each binding on it: one caller, or one address, may
+        // not hold so many that everyone's changes wait behind them.
+        if (const QString refusal = bindingsRefusal(client, topic, ch.caller, int(wanted.size()));
+            !refusal.isEmpty()) {
+            reply(client, outJoinRef, ref, topic, false, {{QStringLiteral("reason"), refusal}});
+            return;
+        }
         for (const QJsonValue &w : wanted) {
             const QJsonObject o = w.toObject();
             Binding b;

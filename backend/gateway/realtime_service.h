@@ -72,7 +72,9 @@ private:
         QPointer<WebSocketRelay> relay;
         int vsn = 2;
         QString keyRole;
-        QString peer; // the address, which counts the channels of callers without a user
+        // The address as budgets count it (an IPv6 one by its /64): it counts the channels of
+        // callers without a user, and the bindings of all callers there.
+        QString group;
         QHash<QString, Channel> channels;
         bool dropped = false; // closed for falling behind; nothing more is sent
     };
@@ -101,6 +103,9 @@ private:
     // Channels held on all sockets by the caller a channel of `client` would have.
     int channelsOf(const Client *client, const Caller &caller) const;
     static QString callerKey(const Client *client, const Caller &caller);
+    // Why a join of `topic` asking `wanted` bindings is refused (as a Phoenix reason), or empty:
+    // bindings are bounded per channel, per caller over all sockets, and per address.
+    QString bindingsRefusal(const Client *client, const QString &topic, const Caller &caller, int wanted) const;
     // Closes the socket of a subscriber that stopped reading at once; what is kept of it goes
     // once the current delivery is done.
     void dropSlowClient(Client *client);

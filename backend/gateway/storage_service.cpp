@@ -410,12 +410,13 @@ HttpResponse StorageService::download(const QString &bucket, const QString &name
     }
     if (r.rows() == 0)
         return objectNotFound();
-    QFile file(filePath(bucket, name));
-    if (!file.open(QIODevice::ReadOnly))
+    // Sent as the client takes it: many large objects asked at once never sit whole in memory.
+    std::shared_ptr<HttpBodyFile> file = HttpBodyFile::open(filePath(bucket, name));
+    if (!file)
         return objectNotFound();
     const QJsonObject meta = QJsonDocument::fromJson(r.value(0, 0)).object();
     HttpResponse out;
-    out.body = file.readAll();
+    out.file = std::move(file);
     const QByteArray type = mediaType(meta.value(QStringLiteral("mimetype")).toString().toUtf8());
     out.setHeader("Content-Type", type.isEmpty() ? QByteArray("application/octet-stream") : type);
     // Anyone may open a public object: browsers must not read it as another type than stored.

@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +45,7 @@ protected:
                 c.bodyMinBytesPerSecond = defaults.bodyMinBytesPerSecond;
                 c.maxHeldBodyBytes = defaults.maxHeldBodyBytes;
                 c.maxHeldBodyBytesPerAddress = defaults.maxHeldBodyBytesPerAddress;
+                c.sendMinBytesPerSecond = defaults.sendMinBytesPerSecond;
             });
         });
     }
@@ -575,6 +579,160 @@ TEST_F(HostileHttpTest, BodyBudgetIsSharedByAddressAndLeavesSmallBodiesAlone)
 
     // Everyone else is still served while the large bodies are held. Whether their rest then
     // fits depends on how the system splits it into reads, so it is not asserted.
+    expectServing();
+}
+
+QByteArray pictureBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7919) % 251);
+    return bytes;
+}
+
+// A public picture of pictureBytes(size); answers its path.
+QByteArray publicPicture(qsizetype size)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(R"(INSERT INTO storage.buckets (id, name, public) VALUES ('pics', 'pics', true);
+             CREATE POLICY pics_all ON storage.objects FOR ALL TO authenticated
+                 USING (bucket_id = 'pics') WITH CHECK (bucket_id = 'pics');)");
+    const testsupport::TestUser user = b.createUser(QStringLiteral("shop"));
+    const Reply r = call("POST", QStringLiteral("/storage/v1/object/pics/big.png"), pictureBytes(size), user.accessToken,
+                         {{"Content-Type", "image/png"}});
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    return "/storage/v1/object/public/pics/big.png";
+}
+
+// A plain socket from `source` that reads only when told: Qt's would read everything into its
+// own buffer whenever the event loop runs. Its receive window is kept small.
+class SilentReader
+{
+public:
+    explicit SilentReader(const char *source = "127.0.0.1")
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int window = 4096;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(testsupport::Backend::instance().url().port()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+    }
+    ~SilentReader() { ::close(m_fd); }
+    bool isConnected() const { return m_connected; }
+    void send(const QByteArray &bytes) { ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL); }
+    // Takes at most `max` bytes of what has arrived; false once the gateway closed.
+    bool take(int max)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            return true;
+        char chunk[65536];
+        return ::recv(m_fd, chunk, size_t(std::min<int>(max, sizeof chunk)), 0) > 0;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+qint64 heldBy(const QString &address)
+{
+    qint64 n = 0;
+    testsupport::Backend::instance().onGateway([&](backend::Gateway &gw) { n = gw.heldBodyBytes(address); });
+    return n;
+}
+
+// One address opens connections that each ask a large picture many times over and never read:
+// the gateway stops starting their requests, streams the picture from its file rather than
+// holding it whole, counts what waits against the address's budget and keeps to it, and the
+// process grows by a fraction of what was asked. Another address is served the picture whole.
+TEST_F(HostileHttpTest, AnswersNobodyReadsHoldOnlyTheAddressBudget)
+{
+    const qsizetype size = 5 * 1024 * 1024;
+    const QByteArray path = publicPicture(size);
+    const qint64 budget = 4 * 1024 * 1024;
+    testsupport::Backend::instance().onGateway([&](backend::Gateway &gw) {
+        gw.adjustConfig([&](backend::GatewayConfig &c) { c.maxHeldBodyBytesPerAddress = budget; });
+    });
+    QByteArray pipeline;
+    for (int i = 0; i < 8; ++i)
+        pipeline += head("GET", path);
+
+    const qint64 before = residentBytes();
+    std::vector<std::unique_ptr<SilentReader>> readers;
+    for (int i = 0; i < 6; ++i) {
+        readers.push_back(std::make_unique<SilentReader>());
+        ASSERT_TRUE(readers.back()->isConnected());
+        readers.back()->send(pipeline);
+    }
+    // Held whole, the 48 answers asked would take 240 MB. Until the address holds its budget,
+    // or the process has grown by a quarter of that.
+    const qint64 asked = 48 * qint64(size);
+    const QString address = QStringLiteral("127.0.0.1");
+    waitUntil([&] { return heldBy(address) >= budget || residentBytes() - before > asked / 4; }, 10000);
+    EXPECT_LT(residentBytes() - before, asked / 4) << "grew by " << (residentBytes() - before) / 1024 / 1024 << " MB";
+    EXPECT_GE(heldBy(address), budget) << "what waits for the readers is counted";
+    // Past its budget, a connection holds a slice at a time.
+    EXPECT_LE(heldBy(address), budget + 2 * 1024 * 1024);
+
+    RawConnection elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
+    elsewhere.send(head("GET", path));
+    const QList<RawAnswer> answers = elsewhere.read(1, 20000);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_TRUE(answers[0].body == pictureBytes(size));
+    expectServing();
+}
+
+// A client that takes its answers a few bytes at a time, below the minimum rate: closed within a
+// few header time-outs though it never stops reading (more is asked than the kernel buffers),
+// and what it held is given back.
+TEST_F(HostileHttpTest, ReaderThatTricklesIsCutOff)
+{
+    setTimeouts(300ms, 60s);
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.sendMinBytesPerSecond = 64 * 1024; });
+    });
+    const qsizetype size = 5 * 1024 * 1024;
+    const QByteArray path = publicPicture(size);
+    SilentReader trickle("127.0.0.3");
+    ASSERT_TRUE(trickle.isConnected());
+    trickle.send(head("GET", path) + head("GET", path) + head("GET", path));
+    // About 6 KB a second: each look takes 64 bytes. What the gateway holds for it shows the
+    // connection (the client itself still reads what the kernel had queued long after).
+    const QString address = QStringLiteral("127.0.0.3");
+    bool held = false;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            trickle.take(64);
+            const qint64 now = heldBy(address);
+            held = held || now > 0;
+            return held && now == 0;
+        },
+        5000))
+        << (held ? "still open" : "nothing was held for it");
+
+    // A client that reads is given the picture whole.
+    RawConnection reader;
+    reader.send(head("GET", path));
+    const QList<RawAnswer> answers = reader.read(1, 20000);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_TRUE(answers[0].body == pictureBytes(size));
     expectServing();
 }
 

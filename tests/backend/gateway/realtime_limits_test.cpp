@@ -17,6 +17,7 @@
 #include <QWebSocketProtocol>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
@@ -55,10 +56,39 @@ public:
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
             return;
-        const QByteArray q = query.isEmpty() ? "apikey=" + b.publishableKey().toUtf8() + "&vsn=2.0.0" : query;
-        writeAll("GET /realtime/v1/websocket?" + q +
-                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                 "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        writeAll(handshake(query));
+        readHandshakeAnswer();
+    }
+    // A connection handed to realtime as if accepted from `address`, which no socket of this
+    // machine has (another IPv6 address): one end of a socket pair stands for it.
+    struct Adopted
+    {
+    };
+    RawWebSocket(Adopted, const QString &address)
+    {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+            return;
+        m_fd = pair[0];
+        const int gatewaySide = pair[1];
+        ::fcntl(gatewaySide, F_SETFL, ::fcntl(gatewaySide, F_GETFL) | O_NONBLOCK);
+        const QByteArray request = handshake({});
+        testsupport::Backend::instance().onGateway([&](backend::Gateway &gw) {
+            gw.realtime().adopt(gatewaySide, request, request.size(), address);
+        });
+        readHandshakeAnswer();
+    }
+    static QByteArray handshake(const QByteArray &query)
+    {
+        const QByteArray q = query.isEmpty()
+                                 ? "apikey=" + testsupport::Backend::instance().publishableKey().toUtf8() + "&vsn=2.0.0"
+                                 : query;
+        return "GET /realtime/v1/websocket?" + q +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    }
+    void readHandshakeAnswer()
+    {
         QElapsedTimer t;
         t.start();
         while (!m_in.contains("\r\n\r\n") && t.elapsed() < 10000 && receive(100)) {
@@ -276,6 +306,9 @@ protected:
                 c.memoryTrimDelay = defaults.memoryTrimDelay;
                 c.realtimeMaxSocketsPerAddress = defaults.realtimeMaxSocketsPerAddress;
                 c.descriptorsKeptFromRealtime = defaults.descriptorsKeptFromRealtime;
+                c.realtimeMaxBindingsPerChannel = defaults.realtimeMaxBindingsPerChannel;
+                c.realtimeMaxBindingsPerCaller = defaults.realtimeMaxBindingsPerCaller;
+                c.realtimeMaxBindingsPerAddress = defaults.realtimeMaxBindingsPerAddress;
             });
         });
     }
@@ -669,6 +702,211 @@ TEST_F(RealtimeLimitsTest, ManySocketsStayApart)
         }
     }
     EXPECT_TRUE(waitUntil([] { return realtimeClients() == 49; }, 10000)) << "only the unmasked one went";
+}
+
+// `count` bindings on every table, each with the filter.
+QJsonArray everyTable(int count, const QString &filter = {})
+{
+    QJsonArray out;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject b{{"event", "*"}, {"schema", "public"}, {"table", "*"}};
+        if (!filter.isEmpty())
+            b.insert("filter", filter);
+        out.append(b);
+    }
+    return out;
+}
+
+QJsonObject joinReply(RawWebSocket &ws)
+{
+    return ws.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject();
+}
+
+void setBindingLimits(int perChannel, int perCaller, int perAddress)
+{
+    testsupport::Backend::instance().onGateway([=](backend::Gateway &gw) {
+        gw.adjustConfig([=](backend::GatewayConfig &c) {
+            c.realtimeMaxBindingsPerChannel = perChannel;
+            c.realtimeMaxBindingsPerCaller = perCaller;
+            c.realtimeMaxBindingsPerAddress = perAddress;
+        });
+    });
+}
+
+// Each change meets every binding on its table: a channel, a caller over all its sockets and an
+// address over all its callers hold a bounded number, and a refusal is a join error the client
+// reads (the app's channels hold one binding each).
+TEST_F(RealtimeLimitsTest, BindingsAreBoundedPerChannelCallerAndAddress)
+{
+    auto &b = testsupport::Backend::instance();
+    setBindingLimits(4, 6, 10);
+    const testsupport::TestUser first = b.createUser(QStringLiteral("customer"));
+    const testsupport::TestUser second = b.createUser(QStringLiteral("customer"));
+    const testsupport::TestUser elsewhere = b.createUser(QStringLiteral("customer"));
+    RawWebSocket a, a2, c;
+    RawWebSocket far(0, {}, "127.0.0.2");
+    ASSERT_TRUE(a.isOpen() && a2.isOpen() && c.isOpen() && far.isOpen());
+    struct Case
+    {
+        const char *name;
+        RawWebSocket *socket;
+        const testsupport::TestUser *user;
+        const char *topic;
+        int bindings;
+        const char *reason; // empty: joined
+    } cases[] = {
+        {"a channel past its bound", &a, &first, "realtime:x", 5,
+         "TooManyBindings: Too many postgres_changes bindings on one channel"},
+        {"a channel at its bound", &a, &first, "realtime:x", 4, ""},
+        {"the caller's rest on another socket", &a2, &first, "realtime:y", 2, ""},
+        {"the caller past its bound", &a2, &first, "realtime:z", 1,
+         "TooManyBindings: Too many postgres_changes bindings"},
+        {"a rejoin replaces what its channel held", &a, &first, "realtime:x", 3, ""},
+        {"which makes room", &a2, &first, "realtime:z", 1, ""},
+        {"another caller at the address", &c, &second, "realtime:x", 3, ""},
+        {"the address past its bound", &c, &second, "realtime:w", 2,
+         "TooManyBindings: Too many postgres_changes bindings from this address"},
+        {"another address", &far, &elsewhere, "realtime:x", 4, ""},
+    };
+    int ref = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        k.socket->sendText(joinFrame(QString::fromLatin1(k.topic), k.user->accessToken, everyTable(k.bindings),
+                                     QString::number(++ref)));
+        const QJsonObject reply = joinReply(*k.socket);
+        EXPECT_EQ(reply["status"].toString(), *k.reason ? "error" : "ok");
+        EXPECT_EQ(reply["response"].toObject()["reason"].toString(), QString::fromLatin1(k.reason));
+        if (!*k.reason)
+            EXPECT_EQ(reply["response"].toObject()["postgres_changes"].toArray().size(), k.bindings);
+    }
+    // Refused joins left nothing behind: a change reaches the channels that were joined.
+    b.sql(QStringLiteral("INSERT INTO gw_notes (owner, body) VALUES ($1::uuid, 'seen')"), {first.id});
+    const QJsonArray change = a.waitForEvent(QStringLiteral("postgres_changes"));
+    EXPECT_EQ(change.at(2).toString(), "realtime:x");
+    EXPECT_EQ(change.at(4).toObject()["ids"].toArray().size(), 3);
+}
+
+// Realtime's limits per address count an IPv6 caller by its /64, as every other budget does:
+// sockets handed over as if from two addresses of one /64 share the callers without a user.
+TEST_F(RealtimeLimitsTest, RealtimeLimitsCountAnIpv6CallerByItsPrefix)
+{
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) {
+            c.realtimeMaxChannelsPerCaller = 1;
+            c.realtimeMaxBindingsPerAddress = 3;
+        });
+    });
+    RawWebSocket first(RawWebSocket::Adopted{}, QStringLiteral("2001:db8:1:2::5"));
+    RawWebSocket sameLine(RawWebSocket::Adopted{}, QStringLiteral("2001:db8:1:2:ffff::9"));
+    RawWebSocket otherLine(RawWebSocket::Adopted{}, QStringLiteral("2001:db8:1:3::5"));
+    ASSERT_TRUE(first.isOpen() && sameLine.isOpen() && otherLine.isOpen());
+    first.sendText(joinFrame(QStringLiteral("realtime:a"), {}, everyTable(2), QStringLiteral("1")));
+    EXPECT_EQ(joinReply(first)["status"].toString(), "ok");
+    sameLine.sendText(joinFrame(QStringLiteral("realtime:b"), {}, everyTable(1), QStringLiteral("1")));
+    EXPECT_EQ(joinReply(sameLine)["response"].toObject()["reason"].toString(),
+              "ChannelRateLimitReached: Too many channels");
+    otherLine.sendText(joinFrame(QStringLiteral("realtime:b"), {}, everyTable(3), QStringLiteral("1")));
+    EXPECT_EQ(joinReply(otherLine)["status"].toString(), "ok");
+
+    // Signed-in callers of the line share its bindings.
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    sameLine.sendText(joinFrame(QStringLiteral("realtime:c"), user.accessToken, everyTable(2), QStringLiteral("2")));
+    EXPECT_EQ(joinReply(sameLine)["response"].toObject()["reason"].toString(),
+              "TooManyBindings: Too many postgres_changes bindings from this address");
+}
+
+// How long the bystander's change to its own note takes to reach it, from its update; -1 when it
+// never came.
+qint64 bystanderDelay(RawWebSocket &bystander, int noteId, int round)
+{
+    auto &b = testsupport::Backend::instance();
+    QElapsedTimer t;
+    t.start();
+    b.sql(QStringLiteral("UPDATE gw_notes SET body = $2 WHERE id = $1"), {noteId, QStringLiteral("r%1").arg(round)});
+    for (;;) {
+        const QJsonArray change = bystander.waitForEvent(QStringLiteral("postgres_changes"), 60000);
+        if (change.isEmpty())
+            return -1;
+        const QJsonObject record = change.at(4).toObject()["data"].toObject()["record"].toObject();
+        if (record["body"].toString() == QStringLiteral("r%1").arg(round))
+            return t.elapsed();
+    }
+}
+
+// One caller's many bindings on every table, each with a filter of 100 ids, then an update of
+// 1,000 of its own rows: a bystander's change reaches it about as fast as when that caller had
+// none. With the bounds the bindings are refused; with them lifted they are indexed, so a change
+// meets only those its row's value names.
+TEST_F(RealtimeLimitsTest, OneCallersBindingsDoNotDelayABystandersChanges)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser heavy = b.createUser(QStringLiteral("customer"));
+    const testsupport::TestUser bystanderUser = b.createUser(QStringLiteral("customer"));
+    b.sql(QStringLiteral("INSERT INTO gw_notes (owner, body) SELECT $1::uuid, 'n' FROM generate_series(1, 1100)"),
+          {heavy.id});
+    const int noteId = b.sql(QStringLiteral("INSERT INTO gw_notes (owner, body) VALUES ($1::uuid, 'mine') "
+                                            "RETURNING id"),
+                             {bystanderUser.id})
+                           .at(0)["id"]
+                           .toInt();
+    // The filters name its first 100 rows; the update is of the 1,000 others.
+    QStringList ids;
+    for (const QJsonValue &row :
+         b.sql(QStringLiteral("SELECT id FROM gw_notes WHERE owner = $1::uuid ORDER BY id LIMIT 100"), {heavy.id}))
+        ids.append(QString::number(row["id"].toInt()));
+    const QString filter = QStringLiteral("id=in.(") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+    ASSERT_TRUE(waitUntil([&] { return b.sql(QStringLiteral("SELECT 1 FROM realtime.changes")).isEmpty(); }, 20000));
+
+    RawWebSocket bystander;
+    ASSERT_TRUE(bystander.isOpen());
+    bystander.sendText(joinFrame(QStringLiteral("realtime:mine"), bystanderUser.accessToken,
+                                 {QJsonObject{{"event", "UPDATE"},
+                                              {"schema", "public"},
+                                              {"table", "gw_notes"},
+                                              {"filter", QStringLiteral("id=eq.%1").arg(noteId)}}}));
+    ASSERT_EQ(joinReply(bystander)["status"].toString(), "ok");
+
+    int round = 0;
+    const auto underLoad = [&] {
+        b.sql(QStringLiteral("UPDATE gw_notes SET body = body || '.' WHERE owner = $1::uuid AND id > $2"),
+              {heavy.id, ids.last().toInt()});
+        return bystanderDelay(bystander, noteId, ++round);
+    };
+    // The baseline: the same 1,000 changes with nobody bound to them (the slower of two rounds).
+    const qint64 baseline = std::max(underLoad(), underLoad());
+    ASSERT_GE(baseline, 0);
+
+    const auto subscribe = [&](RawWebSocket &heavySocket, int channels, int perChannel) {
+        int joined = 0;
+        for (int i = 0; i < channels; ++i) {
+            heavySocket.sendText(joinFrame(QStringLiteral("realtime:c%1").arg(i), heavy.accessToken,
+                                           everyTable(perChannel, filter), QString::number(i + 1)));
+            joined += joinReply(heavySocket)["status"].toString() == QLatin1String("ok") ? 1 : 0;
+        }
+        return joined;
+    };
+    {
+        SCOPED_TRACE("with the bounds");
+        RawWebSocket heavySocket;
+        ASSERT_TRUE(heavySocket.isOpen());
+        EXPECT_EQ(subscribe(heavySocket, 20, 250), 0) << "250 bindings on a channel are refused";
+        const qint64 loaded = underLoad();
+        ASSERT_GE(loaded, 0);
+        EXPECT_LT(loaded, 3 * baseline) << "baseline " << baseline << " ms";
+    }
+    {
+        // Fewer channels than above, so that the test stays quick: walked, their 1,000 bindings
+        // would still cost each change 100,000 comparisons.
+        SCOPED_TRACE("with the bounds lifted");
+        setBindingLimits(1000, 100000, 100000);
+        RawWebSocket heavySocket;
+        ASSERT_TRUE(heavySocket.isOpen());
+        ASSERT_EQ(subscribe(heavySocket, 4, 250), 4);
+        const qint64 loaded = underLoad();
+        ASSERT_GE(loaded, 0);
+        EXPECT_LT(loaded, 3 * baseline) << "baseline " << baseline << " ms";
+    }
 }
 
 } // namespace
