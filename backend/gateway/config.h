@@ -59,11 +59,12 @@ struct GatewayConfig
     int realtimeMaxInValues = 100;
     int realtimeMaxChannelsPerCaller = 1000;
     // postgres_changes bindings on one channel, held by one caller over all its sockets (one a
-    // channel, as many as its channels), and held by all callers of one address (an IPv6 address
-    // by its /64): each is met by every change of its table.
+    // channel), and held by all callers of one address (an IPv6 address by its /64): each is met by
+    // every change of its table and costs a delivery. An app's session holds about twenty; a
+    // caller's bound keeps what one change of its own can cost everyone near that.
     int realtimeMaxBindingsPerChannel = 20;
-    int realtimeMaxBindingsPerCaller = 1000;
-    int realtimeMaxBindingsPerAddress = 2000;
+    int realtimeMaxBindingsPerCaller = 100;
+    int realtimeMaxBindingsPerAddress = 1000;
     // A realtime socket that sends nothing (no heartbeat) for this long is closed, as Phoenix does.
     std::chrono::milliseconds realtimeHeartbeatTimeout{60000};
     QByteArray jwtSecret;
