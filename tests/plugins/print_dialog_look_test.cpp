@@ -2,6 +2,7 @@
 #include "dialog_look.h"
 #include "print_dialog_plugin.h"
 #include "visual_order.h"
+#include "wait.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace print_dialog_look_test {
 
@@ -165,16 +167,34 @@ QString readOnScreen(QList<DrawnTexts::Run> runs, const QRectF &within = {})
     return read.trimmed();
 }
 
+// The dialog's parts as shown, each with its place in the dialog.
+QList<std::pair<QWidget *, QRect>> shownParts(QDialog *d)
+{
+    QList<std::pair<QWidget *, QRect>> parts;
+    for (QWidget *child : d->findChildren<QWidget *>()) {
+        // A tab bar's least size counts scroll buttons it shows only when its tabs do not fit.
+        if (!child->isVisibleTo(d) || child->isWindow() || qobject_cast<QTabBar *>(child))
+            continue;
+        parts.append({child, QRect(child->mapTo(d, QPoint(0, 0)), child->size())});
+    }
+    return parts;
+}
+
+// Every part within the dialog at no less than its least size.
+bool partsFit(QDialog *d)
+{
+    const QList<std::pair<QWidget *, QRect>> parts = shownParts(d);
+    return std::all_of(parts.begin(), parts.end(), [d](const std::pair<QWidget *, QRect> &part) {
+        return d->rect().contains(part.second) && part.first->width() >= part.first->minimumSizeHint().width();
+    });
+}
+
 // No wider than the app's window unless its parts need more, every part within it at no less than
 // its least size; right to left, no shortcut mark splits a word.
 void expectFits(QDialog *d, int windowWidth, const char *language)
 {
     EXPECT_LE(d->width(), std::max(windowWidth, d->minimumSizeHint().width()));
-    for (QWidget *child : d->findChildren<QWidget *>()) {
-        // A tab bar's least size counts scroll buttons it shows only when its tabs do not fit.
-        if (!child->isVisibleTo(d) || child->isWindow() || qobject_cast<QTabBar *>(child))
-            continue;
-        const QRect place(child->mapTo(d, QPoint(0, 0)), child->size());
+    for (const auto &[child, place] : shownParts(d)) {
         EXPECT_TRUE(d->rect().contains(place)) << child->metaObject()->className();
         EXPECT_GE(child->width(), child->minimumSizeHint().width()) << child->metaObject()->className();
     }
@@ -252,7 +272,10 @@ TEST(PrintDialogAsUsed, TheOutputPathReadsWholeOrCutInItsMiddle)
             }
             ASSERT_NE(options, nullptr);
             QTest::mouseClick(options, Qt::LeftButton);
-            QTest::qWait(100);
+            // Qt lays the options out over a few rounds of its event loop, the dialog widening for
+            // them only in the last (a first open, or a busy machine, takes longer): read once they
+            // fit, else at the bound, where what does not fit is named.
+            testsupport::waitFor([&] { return partsFit(d); }, 5000);
             expectFits(d, width, language);
             if (const QString shots = qEnvironmentVariable("KORVANI_WIDGET_SHOTS"); !shots.isEmpty())
                 d->grab().save(
