@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -97,6 +98,19 @@ template<class Service, class Plugin, class Take> QCoro::Task<QImage> withDialog
     co_return picture;
 }
 
+// A dialog's sample folder: files of the given sizes (their bytes do not matter, only their names and
+// sizes are shown) and one subfolder.
+template<std::size_t N>
+void writeSamples(const QString &folder, const std::pair<QString, int> (&files)[N], const QString &subfolder)
+{
+    for (const auto &[name, bytes] : files) {
+        QFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(bytes, 'x')) != bytes)
+            throw std::runtime_error("cannot write a dialog's sample files");
+    }
+    QDir(folder).mkdir(subfolder);
+}
+
 } // namespace
 
 QCoro::Task<QImage> fileDialogPicture(QWidget *window)
@@ -114,12 +128,7 @@ QCoro::Task<QImage> fileDialogPicture(QWidget *window)
                 : QStringLiteral("reçu virement bancaire décembre 2026.png"),
          48000},
     };
-    for (const auto &[name, bytes] : files) {
-        QFile file(QDir(pictures.path()).filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(bytes, 'x')) != bytes)
-            throw std::runtime_error("cannot write the dialog's sample files");
-    }
-    QDir(pictures.path()).mkdir(QStringLiteral("photos"));
+    writeSamples(pictures.path(), files, QStringLiteral("photos"));
     // The folder the last picture came from: the dialog opens straight into it.
     QSettings().setValue(QStringLiteral("file_dialog/picture_folder"), pictures.path());
     co_return co_await withDialog<platform::FileDialog, plugins::DesktopFileDialog>(
@@ -164,12 +173,7 @@ QCoro::Task<QImage> printChooserPicture(QWidget *window)
                 : QStringLiteral("relevé du compte client décembre 2026.pdf"),
          38000},
     };
-    for (const auto &[name, bytes] : files) {
-        QFile file(QDir(reports.path()).filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(bytes, 'x')) != bytes)
-            throw std::runtime_error("cannot write the chooser's sample files");
-    }
-    QDir(reports.path()).mkdir(QStringLiteral("archive"));
+    writeSamples(reports.path(), files, QStringLiteral("archive"));
     const QString output = QDir(reports.path()).filePath(QStringLiteral("label_6111245590127.pdf"));
     co_return co_await withDialog<platform::PrintDialog, plugins::DesktopPrintDialog>(
         window, [window, output]() -> QCoro::Task<QImage> {

@@ -582,11 +582,14 @@ TEST_F(HostileHttpTest, BodyBudgetIsSharedByAddressAndLeavesSmallBodiesAlone)
     expectServing();
 }
 
+// Storage takes a PNG only when its bytes start as one.
 QByteArray pictureBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char((i * 7919) % 251);
+    const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    bytes.replace(0, signature.size(), signature);
     return bytes;
 }
 

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -231,6 +232,19 @@ TEST_F(RecoveryTest, OneUsersManyTokensCostOneCheckOffTheServingThread)
 {
     auto &b = testsupport::Backend::instance();
     const auto user = b.createUser("customer");
+    // The joins are what is measured here, not the bounds on bindings: lifted for this test alone.
+    const auto bindings = [&](int perCaller, int perAddress) {
+        b.onGateway([=](backend::Gateway &gw) {
+            gw.adjustConfig([=](backend::GatewayConfig &c) {
+                c.realtimeMaxBindingsPerCaller = perCaller;
+                c.realtimeMaxBindingsPerAddress = perAddress;
+            });
+        });
+    };
+    const backend::GatewayConfig defaults;
+    bindings(2000, 2000);
+    const auto restore = qScopeGuard(
+        [&] { bindings(defaults.realtimeMaxBindingsPerCaller, defaults.realtimeMaxBindingsPerAddress); });
     // 1,000 distinct valid tokens of one user, as a client that refreshed again and again has.
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QStringList tokens;
