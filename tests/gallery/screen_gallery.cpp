@@ -1,14 +1,18 @@
 // korvani_screens <folder> [--accounts <file>]: renders every route of the table that has a screen,
 // plus the forced-update screen, the calendars, the picture dialog and the print dialog, to
 // <folder>/<route>_<language>.png at 480 px on the offscreen platform, signed in as the route's role
-// with its sample argument, against the backend named by KORVANI_BACKEND_URL and
+// with its sample argument (the shop's client pages also as <route>_read_failed_<language>.png,
+// their reads refused by the gateway), against the backend named by KORVANI_BACKEND_URL and
 // KORVANI_PUBLISHABLE_KEY (seeded with backend/seed). One line per picture; the exit status is 1 when
 // a route throws, cannot be opened, paints a single colour or paints exactly what another picture
 // holds (a screen hidden under an overlay left open, a route that opened another's page), but for
 // the pictures named as one page by design.
 #include "core/config/app_config.h"
+#include "core/navigation/route_names.h"
 #include "core/theme/app_theme.h"
 #include "data/backend/supabase_service.h"
+#include "data/models/offline_customer_model.h"
+#include "data/models/shop_customer_model.h"
 #include "data/services/auth_service.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -169,6 +173,24 @@ QString fileName(const QString &route, const QString &language)
     return name + u'_' + language + QStringLiteral(".png");
 }
 
+// The sample client with an id no row can have: the gateway refuses every read the page makes by
+// it (not a uuid), as when the backend cannot be read, while the page shows what it was opened with.
+QVariant unreadable(const QVariant &sample)
+{
+    const QString id = QStringLiteral("unreadable");
+    if (sample.metaType() == QMetaType::fromType<ShopCustomerModel>()) {
+        ShopCustomerModel::Fields client = sample.value<ShopCustomerModel>().fields();
+        client.customerId = id;
+        return QVariant::fromValue(ShopCustomerModel(client));
+    }
+    if (sample.metaType() == QMetaType::fromType<OfflineCustomerModel>()) {
+        OfflineCustomerModel::Fields customer = sample.value<OfflineCustomerModel>().fields();
+        customer.id = id;
+        return QVariant::fromValue(OfflineCustomerModel(customer));
+    }
+    throw std::runtime_error("no client in the sample argument");
+}
+
 QCoro::Task<> expiryPicker()
 {
     const QDate tomorrow = CustomerDialogs::tomorrow();
@@ -238,6 +260,11 @@ public:
                 for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
                     co_await renderRoute(route, language, QStringLiteral("staff"));
             }
+            // The client pages as their reads fail: the balance unknown, the journal's note.
+            if (route.name == Routes::shopClientsDetail || route.name == Routes::shopClientsOfflineDetail) {
+                for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
+                    co_await renderRoute(route, language, {}, {}, QStringLiteral("read_failed"), unreadable);
+            }
         }
         for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
             co_await renderShopLog(language);
@@ -256,9 +283,11 @@ public:
 
 private:
     // `account`: another account than the route's own, named in the file name; `forced`: an
-    // argument in place of the route's sample, named by `variant`.
+    // argument in place of the route's sample, or `alter`: what becomes of the sample, named by
+    // `variant`.
     QCoro::Task<> renderRoute(const AppRoute &route, const QString &language, const QString &account = {},
-                              QVariant forced = {}, QString variant = {})
+                              QVariant forced = {}, QString variant = {},
+                              QVariant (*alter)(const QVariant &) = nullptr)
     {
         QString name = account.isEmpty() ? route.name : route.name + u'/' + account;
         if (!variant.isEmpty())
@@ -270,6 +299,9 @@ private:
             QVariant argument = forced;
             if (!argument.isValid() && route.sample)
                 argument = co_await route.sample(m_auth ? m_auth->session() : nullptr);
+            const QVariant sample = argument;
+            if (alter)
+                argument = alter(argument);
             // A dialog an earlier screen opened on its own (the what's-new slides) must not cover
             // this picture.
             co_await settleOverlays();
@@ -284,7 +316,19 @@ private:
             co_await settleOverlays();
             if (router.currentRoute() != route.name)
                 throw std::runtime_error(("went on to " + router.currentRoute()).toStdString());
+            // A refused read's message bar passes in two seconds, the page's note stays: the
+            // picture is the page as it stays, and the bar must not lie over the next one.
+            if (alter)
+                kit::Overlay::instance().cancelMessageBars();
             save(path, route.name, language, m_column.grab().toImage());
+            // The page as its sample opens it again: left open, the refusing page would read
+            // again at the next picture's change of language and lay its bar over that picture.
+            if (alter) {
+                kit::spawn(leave(router.offAllNamed(route.name, sample)), "gallery route");
+                co_await built(router.currentScreen());
+                co_await settle();
+                co_await settleOverlays();
+            }
         } catch (const std::exception &e) {
             fail(path, route.name, language, QString::fromUtf8(e.what()));
         }
