@@ -45,6 +45,7 @@ PosPeopleSheet::PosPeopleSheet(ShopController &controller, People people, QWidge
     m_model->setIcon(MaterialIcon::icon(kPosPeopleGlyph, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
     m_list = makeList(name + QStringLiteral("List"), m_model);
     m_empty = new QLabel(Texts::noResults(AppLocalizations::current()));
+    m_empty->setTextFormat(Qt::PlainText);
     m_empty->setObjectName(name + QStringLiteral("Empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()) +

@@ -32,6 +32,7 @@ PosSheet::PosSheet(const QString &title, const QString &hint, QWidget *parent) :
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(10);
     auto *heading = new QLabel(title);
+    heading->setTextFormat(Qt::PlainText);
     AppStyle::setText(heading, TextSize::subtitle, TextWeight::bold, TextTone::ink);
     m_column->addWidget(heading);
     m_search = new QLineEdit;
