@@ -92,10 +92,10 @@ FeedbackSection::FeedbackSection(Session &session, UserRole userType, QWidget *p
     form->addWidget(m_send);
     layout->addWidget(m_form);
 
-    m_limit = new QLabel(Texts::dailyNoteLimitReached(), this);
-    m_limit->setTextFormat(Qt::PlainText);
+    auto *limit = new QLabel(Texts::dailyNoteLimitReached(), this);
+    limit->setTextFormat(Qt::PlainText);
+    m_limit = limit;
     m_limit->setObjectName(QStringLiteral("feedbackLimit"));
-    auto *limit = static_cast<QLabel *>(m_limit);
     limit->setWordWrap(true);
     limit->setAlignment(Qt::AlignCenter);
     limit->setStyleSheet(
