@@ -538,16 +538,17 @@ TEST_F(NotificationsViewTest, ScreenshotsInBothLanguages)
 TEST_F(NotificationsViewTest, AMarkupNoticeShowsAsWrittenAndTheScreenKeepsAnswering)
 {
     // Another user's notice: a picture by path for a title (a tall one here: drawn, it could not
-    // pass for a line of text; /dev/zero or a share elsewhere) and tables nested 66 deep, whose
-    // layout as markup costs four times more every two levels.
+    // pass for a line of text; /dev/zero or a share elsewhere) and nested tables, whose layout as
+    // markup costs four times more every two levels: eight already take a second or more here (the
+    // notice seen had 66).
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QImage tall(20, 600, QImage::Format_RGB32);
     tall.fill(Qt::red);
     ASSERT_TRUE(tall.save(dir.filePath(QStringLiteral("tall.png"))));
     const QString picture = QStringLiteral("<img src=\"%1\">").arg(dir.filePath(QStringLiteral("tall.png")));
-    const QString tables = QStringLiteral("<table><tr><td>").repeated(66) + QStringLiteral("x") +
-                           QStringLiteral("</td></tr></table>").repeated(66);
+    const QString tables = QStringLiteral("<table><tr><td>").repeated(8) + QStringLiteral("x") +
+                           QStringLiteral("</td></tr></table>").repeated(8);
     const auto plain = [](QString text) {
         return text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{2066}-\\x{2069}]")));
     };
