@@ -75,6 +75,7 @@ QWidget *AppSnackbar::createContent(Kind kind, const QString &message, QWidget *
     layout->setSpacing(10);
 
     auto *iconLabel = new QLabel(QString(icon(kind)), row);
+    iconLabel->setTextFormat(Qt::PlainText);
     iconLabel->setObjectName(QStringLiteral("snackbarIcon"));
     iconLabel->setFont(AppTheme::iconFont(20));
     iconLabel->setFixedSize(20, 20);
@@ -83,6 +84,7 @@ QWidget *AppSnackbar::createContent(Kind kind, const QString &message, QWidget *
                                  .arg(AppStyle::text(TextSize::title, AppTheme::white()), AppTheme::iconFontFamily()));
 
     auto *text = new QLabel(message, row);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("snackbarText"));
     text->setWordWrap(true);
     text->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::white()) + QStringLiteral(" background: transparent;"));

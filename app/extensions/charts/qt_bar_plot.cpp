@@ -79,9 +79,10 @@ void QtBarPlot::setBars(const QStringList &labels, const QList<double> &values, 
 {
     if (auto *categories = qobject_cast<QBarCategoryAxis *>(m_axisX)) {
         // Categories must differ; an invisible suffix keeps two equal labels apart.
+        // The chart lays its axis labels out as markup: each is escaped to show as written.
         QStringList distinct;
         for (const QString &label : labels) {
-            QString category = label;
+            QString category = label.toHtmlEscaped();
             while (distinct.contains(category))
                 category += QChar(0x200B);
             distinct.append(category);
@@ -104,7 +105,7 @@ void QtBarPlot::setPositionedLabels(const QList<QPair<qreal, QString>> &labels)
     for (const QString &old : axis->categoriesLabels())
         axis->remove(old);
     for (const auto &[position, text] : labels)
-        axis->append(text, position);
+        axis->append(text.toHtmlEscaped(), position);
 }
 
 void QtBarPlot::setBarWidth(double share)

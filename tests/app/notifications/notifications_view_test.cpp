@@ -35,12 +35,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -109,7 +114,8 @@ protected:
         QList<kit::RoutePage> pages;
         for (const QString &name : {"/order/details", "/shop/orders", "/customer/orders", "/shop/clients",
                                     "/shop/clients/detail", "/customer/messages/chat", "/customer/debts",
-                                    "/shop/stock/edit", "/customer/home", "/auth/username"}) {
+                                    "/shop/stock/edit", "/customer/home", "/auth/username", "/shop/messages/chat",
+                                    "/customer/join/preview"}) {
             const AppRoute *route = AppPages::route(name);
             pages.append(AppPages::page(*route, [name](const QVariant &) { return new QLabel(name); }));
         }
@@ -382,7 +388,17 @@ TEST_F(NotificationsViewTest, TapsOpenOnlyWhatTheRouteTableAllowsTheRole)
     ShopCustomerModel::Fields client;
     client.id = QStringLiteral("m-1");
     client.customerId = QStringLiteral("cust-7");
-    const QJsonObject chat{{"route", "/customer/messages/chat"}, {"shop_id", "s-1"}, {"shop_name", "Souk"}};
+    client.name = QStringLiteral("Amine");
+    ShopModel::Fields joined;
+    joined.id = QStringLiteral("s-1");
+    joined.shopName = QStringLiteral("Souk");
+    // A notice names what it likes; the title shown is the one the user's own lists hold.
+    const QJsonObject chat{{"route", "/customer/messages/chat"}, {"shop_id", "s-1"}, {"shop_name", "Boutique du Sud"}};
+    const QJsonObject strangerChat{
+        {"route", "/customer/messages/chat"}, {"shop_id", "s-9"}, {"shop_name", "Boutique du Sud"}};
+    const QJsonObject shopChat{
+        {"route", "/shop/messages/chat"}, {"customer_id", "cust-7"}, {"customer_name", "Boutique du Sud"}};
+    const QJsonObject preview{{"id", "s-9"}, {"shop_name", "Boutique du Sud"}};
     const struct
     {
         const char *what;
@@ -406,8 +422,21 @@ TEST_F(NotificationsViewTest, TapsOpenOnlyWhatTheRouteTableAllowsTheRole)
          {{"order_id", "order-x"}},
          "/customer/orders",
          QVariant::fromValue(OrdersArgs{true, std::nullopt})},
-        {"chat with the data read", "customer", chat, "/customer/messages/chat",
+        {"chat titled with the shop's own name", "customer", chat, "/customer/messages/chat",
          QVariant::fromValue(CustomerChatArgs{"s-1", "Souk"})},
+        {"chat with a shop the customer has none of", "customer", strangerChat, "", {}},
+        {"shop's chat titled with the client's own name", "shop", shopChat, "/shop/messages/chat",
+         QVariant::fromValue(ShopChatArgs{"cust-7", "Amine"})},
+        {"shop's chat with someone not its client",
+         "shop",
+         {{"route", "/shop/messages/chat"}, {"customer_id", "cust-9"}, {"customer_name", "Amine"}},
+         "",
+         {}},
+        {"shop preview carried by the notice",
+         "customer",
+         {{"route", "/customer/join/preview"}, {"code", "ABC123"}, {"preview", preview}},
+         "",
+         {}},
         {"known client",
          "shop",
          {{"route", "/shop/clients"}, {"customerId", "cust-7"}},
@@ -451,6 +480,12 @@ TEST_F(NotificationsViewTest, TapsOpenOnlyWhatTheRouteTableAllowsTheRole)
         QTest::qWait(10);
         shop->orders = {OrderModel(known)};
         shop->clients = {ShopCustomerModel(client)};
+        if (QString::fromLatin1(c.role) == QStringLiteral("customer")) {
+            CustomerController *customer = session().customer();
+            backend.settle();
+            QTest::qWait(10);
+            customer->myShops = {ShopModel(joined)};
+        }
         controller()->items = {NotificationModel::fromMap(row("n", "general", c.data, false, 1))};
         tapAndSettle(controller()->items().first());
         EXPECT_TRUE(controller()->items().first().isRead()) << "read first, whatever the tap opens";
@@ -500,6 +535,72 @@ TEST_F(NotificationsViewTest, ScreenshotsInBothLanguages)
 
 // Notices are stored without isolates. The card gives them back: the amount and its unit read
 // together, and the text in its own direction on a screen of either language.
+TEST_F(NotificationsViewTest, AMarkupNoticeShowsAsWrittenAndTheScreenKeepsAnswering)
+{
+    // Another user's notice: a picture by path for a title (a tall one here: drawn, it could not
+    // pass for a line of text; /dev/zero or a share elsewhere) and nested tables, whose layout as
+    // markup costs four times more every two levels: eight already take a second or more here (the
+    // notice seen had 66).
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage tall(20, 600, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    ASSERT_TRUE(tall.save(dir.filePath(QStringLiteral("tall.png"))));
+    const QString picture = QStringLiteral("<img src=\"%1\">").arg(dir.filePath(QStringLiteral("tall.png")));
+    const QString tables = QStringLiteral("<table><tr><td>").repeated(8) + QStringLiteral("x") +
+                           QStringLiteral("</td></tr></table>").repeated(8);
+    const auto plain = [](QString text) {
+        return text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{2066}-\\x{2069}]")));
+    };
+
+    signInAs(QStringLiteral("shop"));
+    QJsonObject notice = row(QStringLiteral("n"), QStringLiteral("general"), {}, false, 1);
+    notice[QStringLiteral("title")] = picture;
+    notice[QStringLiteral("body")] = tables;
+    rows = {notice};
+    NotificationsScreen screen(session(), &window);
+    screen.resize(480, 800);
+    screen.show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return card(screen, 0) != nullptr; }, 5000));
+    NotificationCard *shown = card(screen, 0);
+    QStringList texts;
+    for (const QLabel *label : shown->findChildren<QLabel *>()) {
+        const QString text = plain(label->text());
+        if (text != picture && text != tables)
+            continue;
+        texts.append(text);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << text.left(40).toStdString();
+        if (text == picture)
+            EXPECT_LT(label->sizeHint().height(), 200) << "the picture is not drawn";
+    }
+    EXPECT_EQ(texts, (QStringList{picture, tables})) << "both shown literally";
+
+    // Drawing the card, then the whole screen, and tapping it: each as quick as for a notice of
+    // plain letters as long (a bystander measured here), and the event loop answers at once.
+    const auto drawn = [](const NotificationModel &model) {
+        QElapsedTimer timer;
+        timer.start();
+        NotificationCard card(model, QStringLiteral("1 min"), u'i');
+        card.resize(460, card.sizeHint().height());
+        card.grab();
+        return timer.elapsed();
+    };
+    QJsonObject letters = notice;
+    letters[QStringLiteral("title")] = QString(picture.size(), u'a');
+    letters[QStringLiteral("body")] = QString(tables.size(), u'b');
+    const qint64 baseline = drawn(NotificationModel::fromMap(letters));
+    EXPECT_LE(drawn(controller()->items().first()), 4 * baseline + 100) << "baseline " << baseline << " ms";
+    screen.grab();
+    tapAndSettle(controller()->items().first());
+    EXPECT_EQ(router.currentRoute(), QStringLiteral("/customer/home")) << "a notice pointing nowhere opens nothing";
+    QElapsedTimer answer;
+    answer.start();
+    bool answered = false;
+    QTimer::singleShot(0, &screen, [&] { answered = true; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return answered; }, 1000));
+    EXPECT_LT(answer.elapsed(), 100);
+}
+
 TEST(NotificationCardTexts, AmountsKeepTheirUnitAndTextsTheirOwnOrder)
 {
     struct Case

@@ -4,6 +4,7 @@
 #include "widget_test_support.h"
 
 #include "presentation/screens/shop/shop_bottom_nav.h"
+#include "presentation/screens/shop/shop_chat_bubble.h"
 #include "presentation/screens/shop/shop_chat_screen.h"
 #include "presentation/screens/shop/shop_messages_screen.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -11,7 +12,9 @@
 
 #include "kit/lazy_list.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace chattest {
@@ -114,6 +117,51 @@ TEST_F(MessagesScreenTest, ATapOpensTheChatWithTheShownName)
     ASSERT_TRUE(waitFor([&] { return screen<ShopChatScreen>() != nullptr; }));
     EXPECT_EQ(screen<ShopChatScreen>()->customerId(), customer.id);
     EXPECT_EQ(screen<ShopChatScreen>()->header()->title(), QStringLiteral("Ali"));
+}
+
+TEST_F(MessagesScreenTest, AMarkupNameAndMessageShowAsWritten)
+{
+    // What a customer may store (the backend takes < and >): a name naming a picture by path (a
+    // tall one here: drawn, it could not pass for a line; /dev/zero elsewhere) and a message of
+    // nested tables, which its sender can neither edit nor delete.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage tall(20, 600, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    ASSERT_TRUE(tall.save(dir.filePath(QStringLiteral("tall.png"))));
+    const QString picture = QStringLiteral("<img src=\"%1\">").arg(dir.filePath(QStringLiteral("tall.png")));
+    const QString tables = QStringLiteral("<table><tr><td>").repeated(8) + QStringLiteral("x") +
+                           QStringLiteral("</td></tr></table>").repeated(8);
+    su(QStringLiteral("update users set name = '%1' where id = '{U}'").arg(picture));
+    message(QStringLiteral("{U}"), tables, 5);
+    servicetest::await(controller->loadClients());
+    push(QStringLiteral("/shop/messages"));
+    auto *view = screen<ShopMessagesScreen>();
+    ASSERT_TRUE(waitFor([&] { return view->list()->rowWidget(0) != nullptr; }));
+    QCoreApplication::processEvents();
+    const QList<Row> rows = rowsOf(view);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].title, picture);
+    EXPECT_EQ(rows[0].preview, tables);
+    for (const char *name : {"conversationTitle", "conversationPreview", "conversationTime"}) {
+        const auto *label = view->list()->rowWidget(0)->findChild<QLabel *>(QLatin1String(name));
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        EXPECT_LT(label->sizeHint().height(), 200) << name << ": nothing drawn, one line";
+    }
+
+    click(view->list()->rowWidget(0));
+    ASSERT_TRUE(waitFor([&] { return screen<ShopChatScreen>() != nullptr; }));
+    ShopChatScreen *chat = screen<ShopChatScreen>();
+    EXPECT_EQ(chat->header()->title(), picture);
+    ASSERT_TRUE(waitFor([&] { return !chat->findChildren<ShopChatBubble *>().isEmpty(); }));
+    const ShopChatBubble *bubble = chat->findChildren<ShopChatBubble *>().constFirst();
+    ASSERT_NE(bubble->textLabel(), nullptr);
+    EXPECT_EQ(bubble->textLabel()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(bubble->textLabel()->text().contains(tables));
+    for (const QLabel *label : chat->findChildren<QLabel *>()) {
+        if (label->text().contains(QStringLiteral("<img")))
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
 }
 
 TEST_F(MessagesScreenTest, EmptyShowsTheTitleText)

@@ -39,6 +39,7 @@ QVBoxLayout *scrollingPage(QWidget *screen, const QMargins &margins, QWidget *he
 QLabel *textLabel(const char *textStyle, QWidget *parent, bool centred)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setProperty("textStyle", textStyle);
     label->setWordWrap(true);
     if (centred)

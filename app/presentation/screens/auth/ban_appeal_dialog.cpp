@@ -35,6 +35,7 @@ QCoro::Task<std::optional<QString>> BanAppealDialog::show(const QWidget *context
     card->addContent(field);
 
     auto *counter = new QLabel(QStringLiteral("0/%1").arg(maxLength));
+    counter->setTextFormat(Qt::PlainText);
     counter->setObjectName(QStringLiteral("banAppealCounter"));
     counter->setLayoutDirection(Qt::LeftToRight);
     counter->setFont(AppTheme::bodySmall().font());

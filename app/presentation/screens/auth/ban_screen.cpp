@@ -68,9 +68,11 @@ QFrame *card(char16_t icon, QLabel **caption, QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *iconLabel = new QLabel(frame);
+    iconLabel->setTextFormat(Qt::PlainText);
     iconLabel->setPixmap(MaterialIcon::pixmap(icon, 18, AppTheme::inkMuted()));
     header->addWidget(iconLabel);
     *caption = new QLabel(frame);
+    (*caption)->setTextFormat(Qt::PlainText);
     AppStyle::setText(*caption, TextSize::note, TextWeight::medium, TextTone::inkMuted);
     header->addWidget(*caption, 1);
     layout->addLayout(header);
@@ -182,6 +184,7 @@ BanScreen::~BanScreen() = default;
 void BanScreen::buildHeading(QWidget *content, QVBoxLayout *column)
 {
     auto *disc = new QLabel(content);
+    disc->setTextFormat(Qt::PlainText);
     disc->setFixedSize(110, 110);
     disc->setAlignment(Qt::AlignCenter);
     disc->setPixmap(MaterialIcon::pixmap(kBlock, 64, AppTheme::error()));
@@ -190,6 +193,7 @@ void BanScreen::buildHeading(QWidget *content, QVBoxLayout *column)
     column->addSpacing(20);
 
     m_title = new QLabel(content);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(u"banTitle"_s);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
@@ -198,6 +202,7 @@ void BanScreen::buildHeading(QWidget *content, QVBoxLayout *column)
     column->addSpacing(8);
 
     m_subtitle = new QLabel(content);
+    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
     m_subtitle->setStyleSheet(u"color: %1;"_s.arg(css(AppTheme::inkMuted())));
@@ -209,6 +214,7 @@ void BanScreen::buildReasonCard(const QString &reason, QWidget *content, QVBoxLa
 {
     QFrame *frame = card(kInfo, &m_reasonCaption, content);
     auto *text = new QLabel(reason, frame);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(u"banReason"_s);
     text->setWordWrap(true);
     text->setFont(AppTheme::bodyLarge().font());
@@ -222,6 +228,7 @@ void BanScreen::buildTimeCard(QWidget *content, QVBoxLayout *column)
 {
     QFrame *time = card(kTimer, &m_timeCaption, content);
     m_timeLeft = new QLabel(time);
+    m_timeLeft->setTextFormat(Qt::PlainText);
     m_timeLeft->setObjectName(u"banTimeLeft"_s);
     m_timeLeft->setLayoutDirection(Qt::LeftToRight);
     m_timeLeft->setAlignment(Qt::AlignCenter);
@@ -352,6 +359,7 @@ void BanScreen::rebuildActivity()
         largest = std::max(largest, bar.count);
     if (largest <= 0) {
         m_noActivity = new QLabel(Texts::noActivity(l));
+        m_noActivity->setTextFormat(Qt::PlainText);
         m_noActivity->setObjectName(u"banNoActivity"_s);
         m_noActivity->setAlignment(Qt::AlignCenter);
         m_noActivity->setStyleSheet(u"color: %1; padding: 12px;"_s.arg(css(AppTheme::inkFaint())));

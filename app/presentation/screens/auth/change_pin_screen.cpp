@@ -52,12 +52,14 @@ ChangePinScreen::ChangePinScreen(QWidget *parent)
     outer->addLayout(column, 1);
 
     auto *icon = new QLabel(this);
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(MaterialIcon::pixmap(kLockReset, 64, AppTheme::accentStrong()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     column->addSpacing(20);
 
     m_stepTitle = new QLabel(this);
+    m_stepTitle->setTextFormat(Qt::PlainText);
     m_stepTitle->setObjectName(QStringLiteral("changePinStepTitle"));
     m_stepTitle->setAlignment(Qt::AlignCenter);
     m_stepTitle->setWordWrap(true);
@@ -80,6 +82,7 @@ ChangePinScreen::ChangePinScreen(QWidget *parent)
 
     column->addSpacing(12);
     m_errorLabel = new QLabel(this);
+    m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setObjectName(QStringLiteral("changePinError"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);

@@ -47,6 +47,7 @@ QString onceInTwoMonths(const AppLocalizations &l)
 QLabel *smallGrey(QWidget *parent)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     AppStyle::setText(label, TextSize::small, TextTone::inkFaint);
     return label;
@@ -86,6 +87,7 @@ ChangeUsernameSheet::ChangeUsernameSheet(QWidget *parent)
     layout->addSpacing(16);
 
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     AppStyle::setText(m_title, TextSize::heading, TextWeight::bold, TextTone::ink);
     m_title->setWordWrap(true);
     layout->addWidget(m_title);
@@ -93,6 +95,7 @@ ChangeUsernameSheet::ChangeUsernameSheet(QWidget *parent)
 
     // A Latin name: the line reads left to right; it sits on the reading side of the sheet.
     m_current = new QLabel(this);
+    m_current->setTextFormat(Qt::PlainText);
     m_current->setObjectName(QStringLiteral("changeUsernameCurrent"));
     m_current->setWordWrap(true);
     AppStyle::setTextTone(m_current, TextTone::inkMuted);
@@ -191,15 +194,18 @@ QWidget *ChangeUsernameSheet::buildWaitingPanel()
     panel->setContentsMargins(16, 16, 16, 16);
     panel->setSpacing(8);
     auto *hourglass = new QLabel(m_waiting);
+    hourglass->setTextFormat(Qt::PlainText);
     hourglass->setPixmap(MaterialIcon::pixmap(kHourglass, 36, AppTheme::inkMuted()));
     hourglass->setAlignment(Qt::AlignCenter);
     panel->addWidget(hourglass);
     m_waitingNote = new QLabel(m_waiting);
+    m_waitingNote->setTextFormat(Qt::PlainText);
     m_waitingNote->setWordWrap(true);
     m_waitingNote->setAlignment(Qt::AlignCenter);
     AppStyle::setTextTone(m_waitingNote, TextTone::inkMuted);
     panel->addWidget(m_waitingNote);
     m_countdown = new QLabel(m_waiting);
+    m_countdown->setTextFormat(Qt::PlainText);
     m_countdown->setObjectName(QStringLiteral("changeUsernameCountdown"));
     m_countdown->setAlignment(Qt::AlignCenter);
     m_countdown->setLayoutDirection(Qt::LeftToRight);

@@ -84,6 +84,7 @@ QPushButton *ChooseRoleScreen::card(char16_t icon, const char *name)
     row->setSpacing(16);
 
     auto *square = new QLabel(tile);
+    square->setTextFormat(Qt::PlainText);
     square->setFixedSize(kTileSize, kTileSize);
     square->setAlignment(Qt::AlignCenter);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;")

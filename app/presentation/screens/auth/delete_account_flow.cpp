@@ -41,6 +41,7 @@ QCoro::Task<QVariant> ask(const QString &title, const QString &text, const QList
     auto *card = new DialogCard(title);
     card->setObjectName(u"deleteAccountDialog"_s);
     auto *body = new QLabel(text);
+    body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     body->setProperty("textStyle", "dialogContent");
     card->addContent(body);

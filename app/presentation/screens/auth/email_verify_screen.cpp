@@ -52,6 +52,7 @@ const QRegularExpression &emailPattern()
 QLabel *centredLabel(const QString &style, QWidget *parent)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(style);

@@ -46,6 +46,7 @@ constexpr int kStateIconSize = 18;
 QLabel *centredLabel(const QString &style, QWidget *parent)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(style);
@@ -173,11 +174,13 @@ QWidget *ForgotPinScreen::buildCodeSection(QWidget *content)
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(10);
     m_codeLabel = new QLabel(m_codeSection);
+    m_codeLabel->setTextFormat(Qt::PlainText);
     QHBoxLayout *codeRow = labelRow(kEmailIcon, m_codeLabel);
     m_checking = new ProgressSpinner(kStateIconSize, 2, AppTheme::accentStrong(), m_codeSection);
     m_checking->setObjectName(u"codeChecking"_s);
     codeRow->addWidget(m_checking);
     m_checkMark = new QLabel(m_codeSection);
+    m_checkMark->setTextFormat(Qt::PlainText);
     m_checkMark->setObjectName(u"codeCheckMark"_s);
     codeRow->addWidget(m_checkMark);
     form->addLayout(codeRow);
@@ -198,11 +201,13 @@ QWidget *ForgotPinScreen::buildCodeSection(QWidget *content)
     form->addSpacing(6);
 
     m_newPinLabel = new QLabel(m_codeSection);
+    m_newPinLabel->setTextFormat(Qt::PlainText);
     form->addLayout(labelRow(kLockIcon, m_newPinLabel));
     m_newPinField = new PinCodeField(inputStyle(), true, m_codeSection);
     m_newPinField->setObjectName(u"newPinField"_s);
     form->addWidget(m_newPinField, 0, Qt::AlignHCenter);
     m_confirmLabel = new QLabel(m_codeSection);
+    m_confirmLabel->setTextFormat(Qt::PlainText);
     form->addLayout(labelRow(kLockResetIcon, m_confirmLabel));
     m_confirmField = new PinCodeField(inputStyle(), true, m_codeSection);
     m_confirmField->setObjectName(u"confirmPinField"_s);

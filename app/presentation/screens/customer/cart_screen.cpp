@@ -80,8 +80,10 @@ QPushButton *kindRow(const QString &name, char16_t glyph, const QColor &ink, con
     layout->setContentsMargins(20, 0, 20, 0);
     layout->setSpacing(16);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(MaterialIcon::pixmap(glyph, 24, ink));
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     AppStyle::setText(label, TextSize::lead, TextTone::ink);
     for (QLabel *part : {icon, label})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -163,10 +165,12 @@ QWidget *CustomerCartScreen::buildEmpty(const AppLocalizations &l)
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch(1);
     auto *emptyIcon = new QLabel;
+    emptyIcon->setTextFormat(Qt::PlainText);
     emptyIcon->setPixmap(MaterialIcon::pixmap(kCart, 64, AppTheme::inkFaint()));
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     auto *emptyText = new QLabel(Texts::cartEmpty(l));
+    emptyText->setTextFormat(Qt::PlainText);
     emptyText->setObjectName(QStringLiteral("cartEmptyText"));
     AppStyle::setText(emptyText, TextSize::lead, TextTone::inkMuted);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
@@ -225,8 +229,10 @@ QWidget *CustomerCartScreen::buildPanel(const AppLocalizations &l)
     panelColumn->addWidget(m_note);
     auto *totalRow = new QHBoxLayout;
     auto *totalText = new QLabel(Texts::totalSum(l));
+    totalText->setTextFormat(Qt::PlainText);
     AppStyle::setText(totalText, TextSize::lead, TextWeight::bold, TextTone::ink);
     m_total = new QLabel;
+    m_total->setTextFormat(Qt::PlainText);
     m_total->setObjectName(QStringLiteral("cartTotal"));
     AppStyle::setText(m_total, TextSize::heading, TextWeight::bold, TextTone::success);
     totalRow->addWidget(totalText);
@@ -237,6 +243,7 @@ QWidget *CustomerCartScreen::buildPanel(const AppLocalizations &l)
     m_main->setObjectName(QStringLiteral("cartMain"));
     panelColumn->addWidget(m_main);
     m_error = new QLabel;
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("cartError"));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
@@ -278,9 +285,12 @@ void CustomerCartScreen::rebuild()
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(12, 6, 6, 6);
         auto *icon = new QLabel;
+        icon->setTextFormat(Qt::PlainText);
         icon->setPixmap(MaterialIcon::pixmap(kEdit, 20, AppTheme::white()));
         row->addWidget(icon);
-        row->addWidget(new QLabel(Texts::editingOrder(l)), 1);
+        auto *editing = new QLabel(Texts::editingOrder(l));
+        editing->setTextFormat(Qt::PlainText);
+        row->addWidget(editing, 1);
         QToolButton *cancel = textButton(QStringLiteral("cartEditCancel"), 0, AppTheme::white(), false);
         cancel->setText(Texts::cancel(l));
         connect(cancel, &QToolButton::clicked, this, [this] {

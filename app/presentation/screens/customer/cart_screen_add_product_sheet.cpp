@@ -30,6 +30,7 @@ QWidget *photoOf(const ProductModel &product)
 {
     const auto placeholder = [] {
         auto *box = new QLabel;
+        box->setTextFormat(Qt::PlainText);
         box->setAlignment(Qt::AlignCenter);
         box->setPixmap(MaterialIcon::pixmap(kImage, 20, AppTheme::inkFaint()));
         box->setFixedSize(kPhoto, kPhoto);
@@ -70,6 +71,7 @@ CartAddProductSheet::CartAddProductSheet(QList<ProductModel> catalog, QString pr
             .arg(AppTheme::surface().name()));
     const AppLocalizations &l = AppLocalizations::current();
     auto *title = new QLabel(Texts::addProduct(l));
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("cartAddTitle"));
     AppStyle::setText(title, TextSize::subtitle, TextWeight::bold, TextTone::ink);
     m_search = new QLineEdit;
@@ -121,6 +123,7 @@ void CartAddProductSheet::refill()
     const AppLocalizations &l = AppLocalizations::current();
     if (m_products.isEmpty()) {
         auto *none = new QLabel(Texts::noProducts(l));
+        none->setTextFormat(Qt::PlainText);
         none->setObjectName(QStringLiteral("cartAddNone"));
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(80);
@@ -140,8 +143,10 @@ void CartAddProductSheet::refill()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *name = new QLabel(product.localName(m_language));
+        name->setTextFormat(Qt::PlainText);
         AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
         auto *price = new QLabel(Fmt::wholeMoney(product.effectivePrice()));
+        price->setTextFormat(Qt::PlainText);
         AppStyle::setText(price, TextSize::small, TextTone::inkMuted);
         for (QLabel *label : {name, price}) {
             // A Latin name or price keeps to the start side of an Arabic sheet.
@@ -152,6 +157,7 @@ void CartAddProductSheet::refill()
         }
         line->addLayout(texts, 1);
         auto *add = new QLabel;
+        add->setTextFormat(Qt::PlainText);
         add->setPixmap(MaterialIcon::pixmap(kAddCircle, 26, AppTheme::success()));
         add->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(add);

@@ -9,6 +9,7 @@
 #include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
+#include "presentation/widgets/common/plain_tool_tip.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -89,6 +90,7 @@ QWidget *CartLineCard::buildPhoto(const ProductModel &product)
     // Without an address the grey placeholder stands in; a picture that fails shows it too.
     const auto placeholder = [] {
         auto *box = new QLabel;
+        box->setTextFormat(Qt::PlainText);
         box->setAlignment(Qt::AlignCenter);
         box->setPixmap(MaterialIcon::pixmap(kImage, 24, AppTheme::inkFaint()));
         box->setFixedSize(photoSize, photoSize);
@@ -112,15 +114,18 @@ QVBoxLayout *CartLineCard::buildTexts(const QString &profileLanguage, const AppL
 {
     const ProductModel &product = m_line.product();
     auto *name = new QLabel;
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("cartLineName"));
     AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
     const QString fullName = product.localName(profileLanguage);
-    name->setToolTip(fullName);
+    name->setToolTip(plainToolTip(fullName));
     name->setText(name->fontMetrics().elidedText(fullName, Qt::ElideRight, 170));
     name->setMinimumWidth(40);
     auto *unit = new QLabel(unitTypeLabel(m_line.unitType(), l));
+    unit->setTextFormat(Qt::PlainText);
     AppStyle::setText(unit, TextSize::small, TextTone::inkFaint);
     auto *amount = new QLabel(Fmt::exactMoney(m_line.subtotal()));
+    amount->setTextFormat(Qt::PlainText);
     amount->setObjectName(QStringLiteral("cartLineAmount"));
     AppStyle::setText(amount, TextSize::note, TextWeight::bold, TextTone::success);
     auto *texts = new QVBoxLayout;
@@ -138,6 +143,7 @@ void CartLineCard::buildStepper(const AppLocalizations &l)
     m_dec = cartStep(QStringLiteral("cartDec"), kMinus);
     m_inc = cartStep(QStringLiteral("cartInc"), kPlus);
     m_quantity = new QLabel(formatQty(m_line.unitType(), l, m_line.quantity()));
+    m_quantity->setTextFormat(Qt::PlainText);
     m_quantity->setObjectName(QStringLiteral("cartQty"));
     m_quantity->setAlignment(Qt::AlignCenter);
     m_quantity->setMinimumWidth(34);
@@ -151,6 +157,7 @@ QHBoxLayout *CartLineCard::buildWarning(const QString &warning)
     warningRow->setSpacing(6);
     warningRow->addWidget(MaterialIcon::label(kWarning, 16, AppTheme::warning()), 0, Qt::AlignTop);
     m_warning = new QLabel(warning);
+    m_warning->setTextFormat(Qt::PlainText);
     m_warning->setObjectName(QStringLiteral("cartWarning"));
     m_warning->setWordWrap(true);
     AppStyle::setText(m_warning, TextSize::small, TextTone::warning);

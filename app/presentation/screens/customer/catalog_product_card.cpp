@@ -32,6 +32,7 @@ constexpr int kBadgeMargin = 6;
 QLabel *badge(const QColor &fill, QWidget *parent)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(
         QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 6px; %3")
             .arg(fill.name(), AppTheme::white().name(), AppStyle::font(TextSize::caption, TextWeight::bold)));
@@ -54,6 +55,7 @@ CatalogProductCard::CatalogProductCard(const ProductModel &product, const QStrin
     m_photoArea->installEventFilter(this);
     m_photo = new NetworkImage(m_photoArea);
     m_placeholder = new QLabel(m_photoArea);
+    m_placeholder->setTextFormat(Qt::PlainText);
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_placeholder->setPixmap(MaterialIcon::pixmap(kImageIcon, 40, AppTheme::inkFaint()));
     m_placeholder->setStyleSheet(
@@ -81,10 +83,12 @@ CatalogProductCard::CatalogProductCard(const ProductModel &product, const QStrin
     auto *priceRow = new QHBoxLayout;
     priceRow->setSpacing(6);
     m_price = new QLabel;
+    m_price->setTextFormat(Qt::PlainText);
     m_price->setObjectName(QStringLiteral("cardPrice"));
     AppStyle::setText(m_price, TextSize::body, TextWeight::bold, TextTone::success);
     priceRow->addWidget(m_price);
     m_oldPrice = new QLabel;
+    m_oldPrice->setTextFormat(Qt::PlainText);
     m_oldPrice->setObjectName(QStringLiteral("cardOldPrice"));
     m_oldPrice->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()) + QStringLiteral(" text-decoration: line-through;"));
     priceRow->addWidget(m_oldPrice);
@@ -102,6 +106,7 @@ CatalogProductCard::CatalogProductCard(const ProductModel &product, const QStrin
             [this] { emit addRequested(m_product, m_unit, m_unitPrice); });
     info->addWidget(m_add);
     m_status = new QLabel;
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setObjectName(QStringLiteral("cardStatus"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setMinimumHeight(36);

@@ -103,6 +103,7 @@ void CatalogShopHeader::buildIdentity(const AppLocalizations &l)
     auto *avatar = new UserAvatar(shop.photoUrl().value_or(QString()), 84, MaterialIcon::storefront);
     m_column->addWidget(avatar, 0, Qt::AlignHCenter);
     auto *name = new QLabel(shop.shopName());
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("headerShopName"));
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
@@ -118,10 +119,12 @@ void CatalogShopHeader::buildIdentity(const AppLocalizations &l)
     openRow->addStretch(1);
     const QColor openColor = shop.isOpen() ? AppTheme::success() : AppTheme::error();
     auto *lockIcon = new QLabel;
+    lockIcon->setTextFormat(Qt::PlainText);
     lockIcon->setPixmap(
         MaterialIcon::pixmap(shop.isOpen() ? kLockOpenIcon : MaterialIcon::lock, 18, openColor));
     openRow->addWidget(lockIcon);
     m_open = new QLabel(shop.isOpen() ? Texts::open(l) : Texts::closed(l));
+    m_open->setTextFormat(Qt::PlainText);
     m_open->setObjectName(QStringLiteral("headerOpen"));
     m_open->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(openColor.name()));
     openRow->addWidget(m_open);
@@ -204,10 +207,12 @@ QLabel *CatalogShopHeader::addRow(const QString &name, const QString &label, con
 {
     auto *row = new QHBoxLayout;
     auto *labelView = new QLabel(label);
+    labelView->setTextFormat(Qt::PlainText);
     AppStyle::setText(labelView, TextSize::body, TextTone::inkMuted);
     row->addWidget(labelView);
     row->addStretch(1);
     auto *valueView = new QLabel(value);
+    valueView->setTextFormat(Qt::PlainText);
     valueView->setObjectName(name);
     valueView->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, color));
     row->addWidget(valueView);

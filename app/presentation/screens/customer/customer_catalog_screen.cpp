@@ -140,6 +140,7 @@ QWidget *CustomerCatalogScreen::buildActions()
     connect(m_cart, &QToolButton::clicked, this,
             [] { kit::navigate(kit::Router::instance().toNamed(Routes::customerCart), "catalogue cart"); });
     m_badge = new QLabel(m_cart);
+    m_badge->setTextFormat(Qt::PlainText);
     m_badge->setObjectName(QStringLiteral("catalogCartBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setMinimumSize(kBadgeSize, kBadgeSize);
@@ -208,6 +209,7 @@ QWidget *CustomerCatalogScreen::buildRow(int row)
     if (m_products.isEmpty()) {
         const AppLocalizations &l = AppLocalizations::of(this);
         auto *empty = new QLabel(Texts::noProducts(l));
+        empty->setTextFormat(Qt::PlainText);
         empty->setObjectName(QStringLiteral("catalogEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setMinimumHeight(160);

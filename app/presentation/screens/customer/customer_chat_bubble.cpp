@@ -85,6 +85,7 @@ CustomerChatBubble::CustomerChatBubble(const MessageModel &message, bool own, in
         column->addWidget(label);
     }
     m_time = new QLabel(timeText(message.createdAt()));
+    m_time->setTextFormat(Qt::PlainText);
     m_time->setObjectName(QStringLiteral("bubbleTime"));
     m_time->setStyleSheet(AppStyle::text(TextSize::caption, AppTheme::inkFaint()) + QStringLiteral(" background: transparent;"));
     column->addWidget(m_time, 0, (own ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);

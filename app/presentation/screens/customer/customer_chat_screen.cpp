@@ -32,10 +32,12 @@ QWidget *makeReadOnlyNotice()
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(10);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(MaterialIcon::pixmap(MaterialIcon::lock, 20, AppTheme::inkMuted()));
     icon->setFixedSize(20, 20);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *text = new QLabel(Texts::chatEndedWithShop(AppLocalizations::current()));
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("chatReadOnlyText"));
     text->setWordWrap(true);
     AppStyle::setText(text, TextSize::body, TextTone::inkMuted);

@@ -25,6 +25,7 @@ constexpr char16_t kCloseIcon = 0xE5CD;
 QLabel *text(const QString &value, TextSize size, TextWeight weight, const QColor &color)
 {
     auto *label = new QLabel(value);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     // A wrapped label aligns by its own text's direction: a Latin shop name would sit on the left
     // in an Arabic card.

@@ -58,6 +58,7 @@ PaymentRequest proofArguments(const PaymentProofModel &proof)
 QLabel *centred(const QString &value)
 {
     auto *label = new QLabel(value);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("debtsEmpty"));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(
@@ -113,6 +114,7 @@ QWidget *CustomerDebtsScreen::buildBar(const AppLocalizations &l)
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 0, 12, 0);
     auto *title = new QLabel(Texts::debts(l));
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("screenTitle"));
     AppStyle::setText(title, TextSize::title, TextWeight::bold, TextTone::ink);
     barRow->addWidget(title, 1);
@@ -163,6 +165,7 @@ void CustomerDebtsScreen::buildPages()
         pageColumn->setSpacing(4);
         if (tab < 2) {
             m_totals[tab] = new QLabel;
+            m_totals[tab]->setTextFormat(Qt::PlainText);
             m_totals[tab]->setObjectName(QStringLiteral("debtsTotal"));
             m_totals[tab]->setContentsMargins(16, 6, 16, 2);
             pageColumn->addWidget(m_totals[tab]);
@@ -273,6 +276,7 @@ void CustomerDebtsScreen::fillOutstanding(const QList<ShopDebt> &rows)
     const QList<DebtRequestModel> requests = m_controller->debtRequests();
     if (!requests.isEmpty()) {
         auto *heading = new QLabel(Texts::pendingDebtRequests(l));
+        heading->setTextFormat(Qt::PlainText);
         heading->setObjectName(QStringLiteral("debtRequestsHeading"));
         AppStyle::setText(heading, TextSize::label, TextWeight::bold, TextTone::ink);
         column->addWidget(heading);

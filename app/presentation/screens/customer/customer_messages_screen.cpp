@@ -12,6 +12,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/plain_tool_tip.h"
 #include "presentation/widgets/common/preview_line.h"
 #include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/user_avatar.h"
@@ -50,10 +51,12 @@ QWidget *emptyState()
     auto *column = new QVBoxLayout(box);
     column->addStretch(1);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(MaterialIcon::pixmap(kChatIcon, 80, AppTheme::inkFaint().lighter(130)));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     auto *text = new QLabel(Texts::messages(AppLocalizations::current()));
+    text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     AppStyle::setText(text, TextSize::lead, TextTone::inkFaint);
     column->addWidget(text);
@@ -154,10 +157,11 @@ QWidget *CustomerMessagesScreen::buildRow(int row)
     const int viewWidth = m_list->viewport()->width() > 0 ? m_list->viewport()->width() : 480;
     // Padding, avatar, gaps and the time take the rest of the line.
     subtitle->setText(QFontMetrics(font).elidedText(full, Qt::ElideRight, std::max(80, viewWidth - 170)));
-    subtitle->setToolTip(full);
+    subtitle->setToolTip(plainToolTip(full));
     addPreviewLine(texts, subtitle, message.content().value_or(QString()).isEmpty() && message.imageUrl());
     layout->addLayout(texts, 1);
     auto *time = new QLabel(CustomerChatBubble::timeText(message.createdAt()));
+    time->setTextFormat(Qt::PlainText);
     time->setObjectName(QStringLiteral("conversationTime"));
     AppStyle::setText(time, TextSize::small, TextTone::inkFaint);
     layout->addWidget(time, 0, Qt::AlignTop);

@@ -45,6 +45,7 @@ QWidget *titleBar(const QString &title, const QString &topic)
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 12, 0);
     auto *label = new QLabel(title);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("screenTitle"));
     AppStyle::setText(label, TextSize::title, TextWeight::bold, TextTone::ink);
     row->addWidget(label, 1);

@@ -48,6 +48,7 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
     if (m_order.isPending() && m_order.awaitingProof()) {
         // Not at the shop yet: the order reaches it with its receipt.
         m_awaitingProof = new QLabel(Texts::awaitingPaymentReceipt(l));
+        m_awaitingProof->setTextFormat(Qt::PlainText);
         m_awaitingProof->setObjectName(QStringLiteral("orderAwaitingProof"));
         m_awaitingProof->setWordWrap(true);
         AppStyle::setText(m_awaitingProof, TextSize::note, TextWeight::medium, TextTone::warning);

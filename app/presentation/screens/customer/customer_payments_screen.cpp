@@ -59,6 +59,7 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(Session &session, QWidget *parent
     m_list->setSpacing(12);
     m_list->setEstimatedRowHeight(120);
     auto *empty = new QLabel(Texts::noPendingPayments(l));
+    empty->setTextFormat(Qt::PlainText);
     empty->setObjectName(QStringLiteral("paymentsEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     AppStyle::setText(empty, TextSize::label, TextTone::inkFaint);

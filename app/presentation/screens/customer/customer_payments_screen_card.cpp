@@ -58,6 +58,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, bool modifiabl
 
     auto *middle = new QHBoxLayout;
     auto *kind = new QLabel(m_proof.isOrder() ? Texts::orderPayment(l) : Texts::debtRepayment(l));
+    kind->setTextFormat(Qt::PlainText);
     kind->setObjectName(QStringLiteral("paymentKind"));
     kind->setAlignment(OrderCardParts::startAligned());
     AppStyle::setText(kind, TextSize::note, TextTone::inkMuted);
@@ -69,6 +70,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, bool modifiabl
     if (m_proof.isRejected() && m_proof.rejectReason()) {
         m_reason =
             new QLabel(Texts::refusalReasonOptional(l) + QStringLiteral(": ") + *m_proof.rejectReason());
+        m_reason->setTextFormat(Qt::PlainText);
         m_reason->setObjectName(QStringLiteral("paymentReason"));
         m_reason->setWordWrap(true);
         m_reason->setAlignment(OrderCardParts::startAligned());

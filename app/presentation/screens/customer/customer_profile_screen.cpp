@@ -60,10 +60,12 @@ QWidget *tile(const QString &name, const QString &label, const QString &value)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 12);
     auto *l = new QLabel(label);
+    l->setTextFormat(Qt::PlainText);
     l->setFixedWidth(120);
     AppStyle::setText(l, TextSize::note, TextTone::inkMuted);
     layout->addWidget(l);
     auto *v = new QLabel(value);
+    v->setTextFormat(Qt::PlainText);
     v->setObjectName(QStringLiteral("tileValue"));
     v->setWordWrap(true);
     AppStyle::setText(v, TextSize::lead, TextTone::ink);
@@ -86,13 +88,16 @@ public:
         row->setSpacing(12);
         if (icon) {
             auto *glyph = new QLabel;
+            glyph->setTextFormat(Qt::PlainText);
             glyph->setPixmap(MaterialIcon::pixmap(icon, 22, AppTheme::inkMuted()));
             row->addWidget(glyph);
         }
         auto *text = new QLabel(label);
+        text->setTextFormat(Qt::PlainText);
         AppStyle::setText(text, TextSize::label, TextTone::ink);
         row->addWidget(text, 1);
         auto *end = new QLabel;
+        end->setTextFormat(Qt::PlainText);
         if (trailing.isEmpty())
             end->setPixmap(MaterialIcon::pixmap(kChevron, 22, AppTheme::inkFaint(), 2.0,
                                                 layoutDirection() == Qt::RightToLeft ||
@@ -118,6 +123,7 @@ QWidget *headingWithHelp(const QString &text, const QString &topic, int size)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 8);
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     AppStyle::setText(label, TextSize::lead, TextWeight::bold, TextTone::ink);
     layout->addWidget(label);
     layout->addWidget(new HelpMark(topic, size));
@@ -288,6 +294,7 @@ void CustomerProfileScreen::buildQrSection(QVBoxLayout *column, const std::optio
         m_qr = qr;
         boxColumn->addWidget(qr, 0, Qt::AlignHCenter);
         auto *caption = new QLabel(Texts::showCodeToShop(l));
+        caption->setTextFormat(Qt::PlainText);
         caption->setAlignment(Qt::AlignCenter);
         caption->setWordWrap(true);
         AppStyle::setText(caption, TextSize::small, TextTone::inkMuted);
@@ -326,6 +333,7 @@ QWidget *CustomerProfileScreen::buildNotifyRow(const AppLocalizations &l)
     auto *notifyLayout = new QHBoxLayout(notifyRow);
     notifyLayout->setContentsMargins(4, 4, 4, 4);
     auto *notifyLabel = new QLabel(Texts::emailNotifications(l));
+    notifyLabel->setTextFormat(Qt::PlainText);
     AppStyle::setText(notifyLabel, TextSize::label, TextTone::ink);
     notifyLayout->addWidget(notifyLabel);
     notifyLayout->addWidget(new HelpMark(QStringLiteral("email_notifications"), 18));
@@ -482,6 +490,7 @@ QCoro::Task<> CustomerProfileScreen::_confirmLogout()
     auto *card = new DialogCard(title);
     card->setObjectName(QStringLiteral("logoutDialog"));
     auto *text = new QLabel(title);
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     card->addContent(text);
     QPushButton *no = card->addTextAction(Texts::cancel(l));

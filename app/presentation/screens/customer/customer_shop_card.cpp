@@ -35,6 +35,7 @@ constexpr char16_t kBookIcon = 0xE865;
 QLabel *text(const QString &value, TextSize size, TextWeight weight, const QColor &color)
 {
     auto *label = new QLabel(value);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     // A wrapped label aligns by its own text's direction: a Latin shop name would sit on the left
     // in an Arabic card.
@@ -151,6 +152,7 @@ QWidget *CustomerShopCard::buildHeader()
 
     const bool open = m_state.shop.isOpen();
     auto *pill = new QLabel(open ? Texts::open(l) : Texts::closed(l));
+    pill->setTextFormat(Qt::PlainText);
     pill->setObjectName(QStringLiteral("shopOpenPill"));
     pill->setStyleSheet(
         AppStyle::text(TextSize::small, TextWeight::medium,

@@ -118,6 +118,7 @@ CustomerShopLogScreen::CustomerShopLogScreen(Session &session, QString shopId, Q
     listColumn->addLayout(summaryRow);
     listColumn->addWidget(m_list, 1);
     m_empty = new QLabel(Texts::noDebts(l));
+    m_empty->setTextFormat(Qt::PlainText);
     m_empty->setObjectName(QStringLiteral("shopLogEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     AppStyle::setText(m_empty, TextSize::label, TextTone::inkFaint);

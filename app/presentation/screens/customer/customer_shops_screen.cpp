@@ -86,6 +86,7 @@ QWidget *CustomerShopsScreen::buildBar(const AppLocalizations &l)
     // A spacer as wide as the help mark keeps the title in the middle.
     barRow->addSpacing(help->sizeHint().width());
     auto *title = new QLabel(Texts::myShops(l));
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("screenTitle"));
     title->setAlignment(Qt::AlignCenter);
     AppStyle::setText(title, TextSize::title, TextWeight::bold, TextTone::ink);
@@ -128,14 +129,17 @@ QWidget *CustomerShopsScreen::buildEmptyPage(const AppLocalizations &l)
     auto *emptyBox = new QVBoxLayout(emptyPage);
     emptyBox->addStretch(1);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(MaterialIcon::pixmap(MaterialIcon::storefront, 72, AppTheme::inkFaint()));
     icon->setAlignment(Qt::AlignCenter);
     emptyBox->addWidget(icon);
     auto *emptyTitle = new QLabel(Texts::myShops(l));
+    emptyTitle->setTextFormat(Qt::PlainText);
     emptyTitle->setAlignment(Qt::AlignCenter);
     AppStyle::setText(emptyTitle, TextSize::heading, TextWeight::bold, TextTone::ink);
     emptyBox->addWidget(emptyTitle);
     auto *emptyLine = new QLabel(Texts::joinShop(l));
+    emptyLine->setTextFormat(Qt::PlainText);
     emptyLine->setAlignment(Qt::AlignCenter);
     AppStyle::setText(emptyLine, TextSize::body, TextTone::inkFaint);
     emptyBox->addWidget(emptyLine);
@@ -312,6 +316,7 @@ QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
     auto *card = new DialogCard(Texts::leaveShop(l));
     card->setObjectName(QStringLiteral("leaveShopDialog"));
     auto *question = new QLabel(Texts::leaveShopNoDebtConfirm(l));
+    question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);
     AppStyle::setText(question, TextSize::body, TextTone::inkMuted);
     card->addContent(question);

@@ -89,11 +89,13 @@ StatCard::StatCard(char16_t icon, const QString &label, const QColor &color, std
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     auto *glyph = new QLabel;
+    glyph->setTextFormat(Qt::PlainText);
     glyph->setPixmap(MaterialIcon::pixmap(icon, 22, color));
     top->addWidget(glyph);
     top->addStretch(1);
     if (m_onTap) {
         auto *chevron = new QLabel;
+        chevron->setTextFormat(Qt::PlainText);
         chevron->setObjectName(QStringLiteral("statChevron"));
         chevron->setPixmap(MaterialIcon::pixmap(kChevron, 20, AppTheme::inkFaint(), 2.0,
                                                 layoutDirection() == Qt::RightToLeft));
@@ -103,6 +105,7 @@ StatCard::StatCard(char16_t icon, const QString &label, const QColor &color, std
     column->addStretch(1);
 
     m_value = new QLabel;
+    m_value->setTextFormat(Qt::PlainText);
     m_value->setObjectName(QStringLiteral("statValue"));
     m_value->setStyleSheet(AppStyle::text(TextSize::titleLarge, TextWeight::bold, color));
     // Figures read left to right: a row keeps the value at the leading edge in both directions.
@@ -130,6 +133,9 @@ QString StatCard::value() const
 DeltaBadge::DeltaBadge(QWidget *parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("deltaBadge"));
+    // The app's own markup: the arrow is a Material glyph in its own font, the figure stays in the
+    // text font; nothing stored is shown here.
+    setTextFormat(Qt::RichText);
     hide();
 }
 
@@ -146,8 +152,6 @@ void DeltaBadge::setDelta(std::optional<double> delta)
     QColor pale = color;
     pale.setAlphaF(0.14);
     const QString arrow = QString(QChar(m_rising ? kArrowUp : kArrowDown));
-    // The arrow is a Material glyph in its own font; the figure stays in the text font.
-    setTextFormat(Qt::RichText);
     setText(QStringLiteral("<span style=\"font-family: '%1'; %2\">%3</span>&nbsp;%4")
                 .arg(AppTheme::iconFontFamily(), AppStyle::font(TextSize::body), arrow, m_percent));
     setStyleSheet(QStringLiteral("#deltaBadge { color: %1; background: %2; border-radius: 8px;"
@@ -186,6 +190,7 @@ RankedListCard::RankedListCard(const QList<RankRow> &rows, const QColor &color, 
         AppStyle::setText(title, TextSize::body, TextWeight::bold, TextTone::ink);
         top->addWidget(title, 1);
         auto *value = new QLabel(row.value);
+        value->setTextFormat(Qt::PlainText);
         value->setObjectName(QStringLiteral("rankValue"));
         value->setStyleSheet(
             AppStyle::text(TextSize::body, TextWeight::bold, color));
@@ -193,6 +198,7 @@ RankedListCard::RankedListCard(const QList<RankRow> &rows, const QColor &color, 
         lineColumn->addLayout(top);
         if (!row.subtitle.isEmpty()) {
             auto *subtitle = new QLabel(row.subtitle);
+            subtitle->setTextFormat(Qt::PlainText);
             subtitle->setObjectName(QStringLiteral("rankSubtitle"));
             subtitle->setStyleSheet(
                 AppStyle::text(TextSize::small, row.subtitleColor.value_or(AppTheme::inkFaint())));

@@ -77,6 +77,7 @@ private:
 QLabel *sectionTitle(const QString &text)
 {
     auto *title = new QLabel(text);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("statsSectionTitle"));
     AppStyle::setText(title, TextSize::lead, TextWeight::bold, TextTone::ink);
     return title;

@@ -87,6 +87,7 @@ void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
         card->addWidget(m_photo, 0, Qt::AlignHCenter);
     } else {
         auto *square = new QLabel;
+        square->setTextFormat(Qt::PlainText);
         square->setObjectName(QStringLiteral("previewPlaceholder"));
         square->setFixedSize(kPhotoSize, kPhotoSize);
         square->setAlignment(Qt::AlignCenter);
@@ -98,6 +99,7 @@ void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
     }
 
     m_name = new QLabel(m_preview.shopName());
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("previewName"));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
@@ -105,6 +107,7 @@ void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
     card->addWidget(m_name);
 
     m_open = new QLabel;
+    m_open->setTextFormat(Qt::PlainText);
     m_open->setObjectName(QStringLiteral("previewOpen"));
     m_open->setAlignment(Qt::AlignCenter);
     const bool open = m_preview.isOpen();
@@ -125,9 +128,11 @@ void JoinPreviewScreen::buildDetails(QVBoxLayout *card)
         row->setSpacing(6);
         row->addStretch(1);
         auto *icon = new QLabel;
+        icon->setTextFormat(Qt::PlainText);
         icon->setPixmap(MaterialIcon::pixmap(kPhoneIcon, 18, AppTheme::inkMuted()));
         row->addWidget(icon);
         m_phone = new QLabel(phone);
+        m_phone->setTextFormat(Qt::PlainText);
         m_phone->setObjectName(QStringLiteral("previewPhone"));
         m_phone->setStyleSheet(QStringLiteral("font-family: monospace; ") +
                                AppStyle::text(TextSize::label, AppTheme::ink()));
@@ -137,6 +142,7 @@ void JoinPreviewScreen::buildDetails(QVBoxLayout *card)
     }
 
     m_customers = new QLabel;
+    m_customers->setTextFormat(Qt::PlainText);
     m_customers->setObjectName(QStringLiteral("previewCustomers"));
     m_customers->setAlignment(Qt::AlignCenter);
     AppStyle::setText(m_customers, TextSize::label, TextTone::inkMuted);

@@ -60,6 +60,7 @@ JoinShopScreen::JoinShopScreen(Session &session, QWidget *parent)
     form->setSpacing(16);
 
     auto *store = new QLabel;
+    store->setTextFormat(Qt::PlainText);
     store->setPixmap(MaterialIcon::pixmap(kStoreIcon, 80, AppTheme::accentStrong()));
     store->setAlignment(Qt::AlignCenter);
     form->addWidget(store);
@@ -74,6 +75,7 @@ JoinShopScreen::JoinShopScreen(Session &session, QWidget *parent)
     orRow->setSpacing(12);
     orRow->addWidget(dividerLine(), 1);
     auto *orText = new QLabel(QStringLiteral("OR"));
+    orText->setTextFormat(Qt::PlainText);
     AppStyle::setText(orText, TextSize::note, TextTone::inkFaint);
     orRow->addWidget(orText);
     orRow->addWidget(dividerLine(), 1);
@@ -93,6 +95,7 @@ JoinShopScreen::JoinShopScreen(Session &session, QWidget *parent)
     form->addWidget(m_join);
 
     m_message = new QLabel;
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("joinMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

@@ -57,6 +57,7 @@ constexpr char16_t kCopy = 0xE14D;
 QLabel *sectionLabel(const QString &text)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     AppStyle::setText(label, TextSize::label, TextWeight::bold, TextTone::ink);
     return label;
 }
@@ -96,6 +97,7 @@ PaymentScreen::PaymentScreen(Session &session, PaymentRequest request, QWidget *
     column->addWidget(buildSummary(l));
     // At the top, where it is seen at once after a failed receipt.
     m_waitingNotice = new QLabel(Texts::orderSavedReceiptNotSent(l));
+    m_waitingNotice->setTextFormat(Qt::PlainText);
     m_waitingNotice->setObjectName(QStringLiteral("paymentOrderWaiting"));
     m_waitingNotice->setWordWrap(true);
     m_waitingNotice->setStyleSheet(
@@ -168,9 +170,11 @@ QWidget *PaymentScreen::buildSummary(const AppLocalizations &l)
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(16, 14, 16, 14);
     m_summaryLabel = new QLabel(isOrder() ? Texts::totalSum(l) : Texts::pay(l));
+    m_summaryLabel->setTextFormat(Qt::PlainText);
     AppStyle::setText(m_summaryLabel, TextSize::lead, TextTone::inkMuted);
     // The amount as it will be recorded, the same the amount field is filled with.
     m_summaryAmount = new QLabel(Fmt::exactMoney(m_amount));
+    m_summaryAmount->setTextFormat(Qt::PlainText);
     m_summaryAmount->setObjectName(QStringLiteral("paymentSummaryAmount"));
     AppStyle::setText(m_summaryAmount, TextSize::title, TextWeight::bold, TextTone::success);
     summaryRow->addWidget(m_summaryLabel);
@@ -207,6 +211,7 @@ QWidget *PaymentScreen::buildBankChoice(const AppLocalizations &l)
     progressColumn->addWidget(m_bankProgress, 0, Qt::AlignTop);
     m_bankStack->addWidget(progressPage);
     m_noBank = new QLabel(Texts::shopHasNoBankAccount(l));
+    m_noBank->setTextFormat(Qt::PlainText);
     m_noBank->setObjectName(QStringLiteral("paymentNoBank"));
     m_noBank->setWordWrap(true);
     m_noBank->setStyleSheet(
@@ -251,9 +256,11 @@ QWidget *PaymentScreen::buildNumberPanel(const AppLocalizations &l)
     auto *panelTexts = new QVBoxLayout;
     panelTexts->setSpacing(4);
     auto *panelCaption = new QLabel(Texts::shopNumberForBank(l));
+    panelCaption->setTextFormat(Qt::PlainText);
     panelCaption->setWordWrap(true);
     AppStyle::setText(panelCaption, TextSize::small, TextTone::inkMuted);
     m_number = new QLabel;
+    m_number->setTextFormat(Qt::PlainText);
     m_number->setObjectName(QStringLiteral("paymentNumber"));
     m_number->setLayoutDirection(Qt::LeftToRight);
     // Read left to right, yet under the caption on the start side.
@@ -311,6 +318,7 @@ void PaymentScreen::buildAmountFields(QVBoxLayout *column, const AppLocalization
     m_amountField->setText(Fmt::exact(m_amount));
     column->addWidget(m_amountField);
     m_rest = new QLabel;
+    m_rest->setTextFormat(Qt::PlainText);
     m_rest->setObjectName(QStringLiteral("paymentRest"));
     m_rest->setWordWrap(true);
     AppStyle::setText(m_rest, TextSize::note, TextTone::warning);

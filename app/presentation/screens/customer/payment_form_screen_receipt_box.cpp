@@ -43,9 +43,11 @@ PaymentReceiptBox::PaymentReceiptBox(const QString &url, const QString &caption,
     auto *column = new QVBoxLayout(m_placeholder);
     column->addStretch(1);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(MaterialIcon::pixmap(kAddPhoto, 40, AppTheme::inkFaint()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto *text = new QLabel(caption);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("paymentReceiptCaption"));
     text->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()) +
                         QStringLiteral(" background: transparent; border: none;"));

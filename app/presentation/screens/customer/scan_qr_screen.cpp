@@ -75,11 +75,13 @@ ScanQrScreen::ScanQrScreen(QWidget *parent) : QWidget(parent)
     m_view->setObjectName(QStringLiteral("scanCameraView"));
 
     m_caption = new QLabel(m_view);
+    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setObjectName(QStringLiteral("scanCaption"));
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setStyleSheet(
         AppStyle::text(TextSize::lead, TextWeight::medium, AppTheme::white()) + QStringLiteral(" background: transparent;"));
     m_missing = new QLabel(m_view);
+    m_missing->setTextFormat(Qt::PlainText);
     m_missing->setObjectName(QStringLiteral("scanNoCamera"));
     m_missing->setAlignment(Qt::AlignCenter);
     m_missing->setWordWrap(true);
@@ -87,6 +89,7 @@ ScanQrScreen::ScanQrScreen(QWidget *parent) : QWidget(parent)
                              QStringLiteral(" background: transparent;"));
     m_missing->hide();
     m_keyboardHint = new QLabel(m_view);
+    m_keyboardHint->setTextFormat(Qt::PlainText);
     m_keyboardHint->setObjectName(QStringLiteral("scanKeyboardHint"));
     m_keyboardHint->setAlignment(Qt::AlignCenter);
     m_keyboardHint->setWordWrap(true);

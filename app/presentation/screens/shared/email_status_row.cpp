@@ -45,8 +45,10 @@ EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(10);
     m_icon = new QLabel(tile);
+    m_icon->setTextFormat(Qt::PlainText);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_message = new QLabel(tile);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(u"emailBannerMessage"_s);
     m_message->setWordWrap(true);
     m_message->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::ink()) +
@@ -66,9 +68,11 @@ EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget
     verified->setContentsMargins(0, 0, 0, 0);
     verified->setSpacing(2);
     m_caption = new QLabel(m_verified);
+    m_caption->setTextFormat(Qt::PlainText);
     AppStyle::setText(m_caption, TextSize::small, TextTone::inkFaint);
     verified->addWidget(m_caption);
     m_address = new QLabel(m_verified);
+    m_address->setTextFormat(Qt::PlainText);
     m_address->setObjectName(u"emailAddress"_s);
     AppStyle::setText(m_address, TextSize::label, TextTone::ink);
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -78,9 +82,11 @@ EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget
     auto *markRow = new QHBoxLayout;
     markRow->setSpacing(4);
     auto *markIcon = new QLabel(m_verified);
+    markIcon->setTextFormat(Qt::PlainText);
     markIcon->setPixmap(MaterialIcon::pixmap(kVerifiedIcon, 14, AppTheme::success()));
     markRow->addWidget(markIcon);
     m_verifiedMark = new QLabel(m_verified);
+    m_verifiedMark->setTextFormat(Qt::PlainText);
     AppStyle::setText(m_verifiedMark, TextSize::small, TextWeight::medium, TextTone::success);
     markRow->addWidget(m_verifiedMark);
     markRow->addStretch(1);

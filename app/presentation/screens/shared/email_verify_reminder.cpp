@@ -45,8 +45,10 @@ EmailVerifyReminder::EmailVerifyReminder(QWidget *parent)
     row->setContentsMargins(12, 8, 6, 8);
     row->setSpacing(8);
     m_icon = new QLabel(m_card);
+    m_icon->setTextFormat(Qt::PlainText);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_message = new QLabel(m_card);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(u"emailReminderMessage"_s);
     m_message->setWordWrap(true);
     m_message->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()) +

@@ -40,6 +40,7 @@ FeedbackSection::FeedbackSection(Session &session, UserRole userType, QWidget *p
     layout->setSpacing(0);
 
     auto *title = new QLabel(Texts::reportOrSuggestion(), this);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("feedbackTitle"));
     AppStyle::setText(title, TextSize::lead, TextWeight::medium, TextTone::ink);
     layout->addWidget(title);
@@ -68,6 +69,7 @@ FeedbackSection::FeedbackSection(Session &session, UserRole userType, QWidget *p
     connect(m_message, &QPlainTextEdit::textChanged, this, &FeedbackSection::capLength);
     form->addWidget(m_message);
     m_counter = new QLabel(m_form);
+    m_counter->setTextFormat(Qt::PlainText);
     m_counter->setObjectName(QStringLiteral("feedbackCounter"));
     AppStyle::setText(m_counter, TextSize::small, TextTone::inkFaint);
     form->addWidget(m_counter, 0, Qt::AlignTrailing);
@@ -90,9 +92,10 @@ FeedbackSection::FeedbackSection(Session &session, UserRole userType, QWidget *p
     form->addWidget(m_send);
     layout->addWidget(m_form);
 
-    m_limit = new QLabel(Texts::dailyNoteLimitReached(), this);
+    auto *limit = new QLabel(Texts::dailyNoteLimitReached(), this);
+    limit->setTextFormat(Qt::PlainText);
+    m_limit = limit;
     m_limit->setObjectName(QStringLiteral("feedbackLimit"));
-    auto *limit = static_cast<QLabel *>(m_limit);
     limit->setWordWrap(true);
     limit->setAlignment(Qt::AlignCenter);
     limit->setStyleSheet(

@@ -31,6 +31,7 @@ constexpr char16_t kExpandGlyph = 0xE5CF;
 QLabel *glyph(char16_t icon, int size, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setPixmap(MaterialIcon::pixmap(icon, size, color));
     label->setFixedSize(size, size);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -97,6 +98,7 @@ LegalSectionCard::LegalSectionCard(Section section, Session *session, QWidget *p
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(14);
     auto *badge = new QLabel(m_tile);
+    badge->setTextFormat(Qt::PlainText);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -105,6 +107,7 @@ LegalSectionCard::LegalSectionCard(Section section, Session *session, QWidget *p
     badge->setPixmap(MaterialIcon::pixmap(m_section.icon, 22, AppTheme::accentStrong()));
     row->addWidget(badge);
     auto *title = new QLabel(m_section.title, m_tile);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(u"legalSectionTitle"_s);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     AppStyle::setText(title, TextSize::label, TextWeight::bold, TextTone::ink);

@@ -61,6 +61,7 @@ NotificationCard::NotificationCard(const NotificationModel &notification, const 
     row->setSpacing(12);
 
     auto *iconBox = new QLabel(face);
+    iconBox->setTextFormat(Qt::PlainText);
     iconBox->setObjectName(QStringLiteral("notificationIcon"));
     iconBox->setFixedSize(kIconBox, kIconBox);
     iconBox->setAlignment(Qt::AlignCenter);
@@ -73,10 +74,12 @@ NotificationCard::NotificationCard(const NotificationModel &notification, const 
     texts->setSpacing(2);
     // Stored without isolates: amounts and the reading order are given back for the screen.
     auto *title = new QLabel(Bidi::stored(notification.title()), face);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("notificationTitle"));
     title->setWordWrap(true);
     AppStyle::setText(title, TextSize::body, TextWeight::medium, TextTone::ink);
     auto *body = new QLabel(Bidi::stored(notification.body()), face);
+    body->setTextFormat(Qt::PlainText);
     body->setObjectName(QStringLiteral("notificationBody"));
     body->setWordWrap(true);
     AppStyle::setText(body, TextSize::body, TextTone::inkMuted);
@@ -85,6 +88,7 @@ NotificationCard::NotificationCard(const NotificationModel &notification, const 
     row->addLayout(texts, 1);
 
     auto *time = new QLabel(timeText, face);
+    time->setTextFormat(Qt::PlainText);
     time->setObjectName(QStringLiteral("notificationTime"));
     AppStyle::setText(time, TextSize::caption, TextTone::inkFaint);
     row->addWidget(time, 0, Qt::AlignTop);

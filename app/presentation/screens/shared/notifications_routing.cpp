@@ -29,6 +29,57 @@ void push(const QString &name, const QVariant &argument)
         "notification route");
 }
 
+std::optional<QString> heldShopName(const QList<ShopModel> &shops, const QString &shopId)
+{
+    for (const ShopModel &shop : shops) {
+        if (shop.id() == shopId)
+            return shop.shopName();
+    }
+    return std::nullopt;
+}
+
+// The argument read from a notice with the names it carries for its ids replaced by those the user
+// may see: the customer's own shops, the shop's own clients, the preview its code reads. An id the
+// user has nothing for opens nothing.
+QCoro::Task<std::optional<QVariant>> withKnownNames(QPointer<Session> owner, QVariant argument)
+{
+    if (argument.metaType() == QMetaType::fromType<CustomerChatArgs>()) {
+        auto args = argument.value<CustomerChatArgs>();
+        CustomerController *customer = Session::of(owner).customer();
+        std::optional<QString> name = heldShopName(customer->myShops(), args.shopId);
+        if (!name) {
+            // Joined since the list was read, perhaps.
+            co_await customer->loadMyShops();
+            if (!owner)
+                co_return std::nullopt;
+            name = heldShopName(Session::of(owner).customer()->myShops(), args.shopId);
+        }
+        if (!name)
+            co_return std::nullopt;
+        args.shopName = *name;
+        co_return QVariant::fromValue(args);
+    }
+    if (argument.metaType() == QMetaType::fromType<ShopChatArgs>()) {
+        auto args = argument.value<ShopChatArgs>();
+        const std::optional<ShopCustomerModel> client =
+            co_await Session::of(owner).shop()->findClient(args.customerId);
+        if (!owner || !client)
+            co_return std::nullopt;
+        args.customerName = client->name().value_or(QString());
+        co_return QVariant::fromValue(args);
+    }
+    if (argument.metaType() == QMetaType::fromType<JoinPreviewArgs>()) {
+        auto args = argument.value<JoinPreviewArgs>();
+        const std::optional<ShopPreviewModel> preview =
+            co_await Session::of(owner).customer()->getShopPreview(args.code);
+        if (!owner || !preview)
+            co_return std::nullopt;
+        args.preview = *preview;
+        co_return QVariant::fromValue(args);
+    }
+    co_return argument;
+}
+
 } // namespace
 
 UserRole currentRole()
@@ -86,8 +137,19 @@ QCoro::Task<> open(Session &session, NotificationModel notification)
     const AppRoute *entry = AppPages::route(route);
     if (!entry)
         co_return;
-    if (const std::optional<QVariant> argument =
-            AppPages::argumentFromData(*entry, role, notification.data()))
+    std::optional<QVariant> argument = AppPages::argumentFromData(*entry, role, notification.data());
+    if (!argument)
+        co_return;
+    try {
+        argument = co_await withKnownNames(owner, std::move(*argument));
+    } catch (...) {
+        // Said; nothing opens on names that could not be read. Signed out meanwhile, nothing is said.
+        if (!owner)
+            co_return;
+        AppSnackbar::error(friendlyError(std::current_exception()));
+        co_return;
+    }
+    if (argument && owner)
         push(route, *argument);
 }
 

@@ -154,11 +154,13 @@ QWidget *NotificationsScreen::buildEmptyView()
     auto *emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->addStretch(1);
     auto *bell = new QLabel;
+    bell->setTextFormat(Qt::PlainText);
     bell->setPixmap(MaterialIcon::pixmap(kBellOffIcon, 72, AppTheme::outline()));
     bell->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(bell);
     emptyLayout->addSpacing(12);
     m_emptyText = new QLabel;
+    m_emptyText->setTextFormat(Qt::PlainText);
     m_emptyText->setObjectName(QStringLiteral("notificationsEmptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     AppStyle::setText(m_emptyText, TextSize::label, TextTone::inkFaint);

@@ -125,6 +125,7 @@ QWidget *OnboardScreen::buildContent()
     column->setSpacing(0);
 
     auto *logo = new QLabel(content);
+    logo->setTextFormat(Qt::PlainText);
     const QImage &logoImage = AppLogo::image();
     if (!logoImage.isNull()) {
         const qreal ratio = 2.0;
@@ -138,6 +139,7 @@ QWidget *OnboardScreen::buildContent()
     column->addSpacing(16);
 
     m_title = new QLabel(content);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("onboardTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
@@ -165,6 +167,7 @@ void OnboardScreen::buildCarousel(QWidget *content, QVBoxLayout *column)
         m_carousel = new UpdateCarousel(images, frame);
         frameColumn->addWidget(m_carousel);
         m_caption = new QLabel(frame);
+        m_caption->setTextFormat(Qt::PlainText);
         m_caption->setObjectName(QStringLiteral("onboardCaption"));
         m_caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         m_caption->setWordWrap(true);

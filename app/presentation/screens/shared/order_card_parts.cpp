@@ -45,6 +45,7 @@ void OrderCardParts::styleCard(QFrame *card, const QString &objectName)
 QLabel *OrderCardParts::title(const QString &text, const QString &objectName)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(objectName);
     label->setAlignment(startAligned());
     AppStyle::setText(label, TextSize::label, TextWeight::bold, TextTone::ink);
@@ -63,6 +64,7 @@ QString OrderCardParts::pillStyle(const QColor &colour)
 QLabel *OrderCardParts::pill(const QString &text, const QColor &colour, const QString &objectName)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(objectName);
     label->setStyleSheet(pillStyle(colour));
     return label;
@@ -71,6 +73,7 @@ QLabel *OrderCardParts::pill(const QString &text, const QColor &colour, const QS
 QLabel *OrderCardParts::reference(const QString &orderId, const QString &objectName)
 {
     auto *label = new QLabel(CodeGen::shownRef(orderId));
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(objectName);
     label->setAlignment(startAligned());
     AppStyle::setText(label, TextSize::note, TextTone::inkMuted);
@@ -80,6 +83,7 @@ QLabel *OrderCardParts::reference(const QString &orderId, const QString &objectN
 QLabel *OrderCardParts::amount(Decimal value, const QString &objectName, int pixelSize, const QColor &colour)
 {
     auto *label = new QLabel(Fmt::wholeMoney(value));
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(objectName);
     label->setStyleSheet(
         QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(pixelSize).arg(colour.name()));
@@ -90,6 +94,7 @@ QLabel *OrderCardParts::reason(const QString &reason, const QString &objectName,
                                const AppLocalizations &l)
 {
     auto *label = new QLabel(Texts::reason(l) + QStringLiteral(": ") + reason);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(objectName);
     label->setWordWrap(true);
     label->setStyleSheet(
@@ -100,6 +105,7 @@ QLabel *OrderCardParts::reason(const QString &reason, const QString &objectName,
 QLabel *OrderCardParts::icon(char16_t glyph, int size, const QColor &colour)
 {
     auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
     label->setFixedSize(size, size);
     label->setPixmap(MaterialIcon::pixmap(glyph, size, colour));
     return label;
@@ -110,6 +116,7 @@ QWidget *OrderCardParts::thumb(const QList<OrderItemModel> &items, int size)
     const QString photo = items.isEmpty() ? QString() : items.first().photoUrl().value_or(QString());
     if (photo.isEmpty()) {
         auto *placeholder = new QLabel;
+        placeholder->setTextFormat(Qt::PlainText);
         placeholder->setObjectName(QStringLiteral("orderPhotoPlaceholder"));
         placeholder->setFixedSize(size, size);
         placeholder->setAlignment(Qt::AlignCenter);
@@ -156,6 +163,7 @@ QHBoxLayout *OrderCardParts::countdownRow(QLabel *&countdown)
     row->setSpacing(6);
     row->addWidget(icon(kTimer, 18, AppTheme::warning()));
     countdown = new QLabel;
+    countdown->setTextFormat(Qt::PlainText);
     countdown->setObjectName(QStringLiteral("orderCountdown"));
     countdown->setAlignment(startAligned());
     AppStyle::setText(countdown, TextSize::note, TextWeight::medium, TextTone::warning);
@@ -168,10 +176,12 @@ QHBoxLayout *OrderCardParts::detailsLink(const AppLocalizations &l)
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     auto *text = new QLabel(Texts::orderDetails(l));
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("orderDetailsLink"));
     AppStyle::setText(text, TextSize::small, TextTone::inkFaint);
     row->addWidget(text);
     auto *arrow = new QLabel;
+    arrow->setTextFormat(Qt::PlainText);
     arrow->setPixmap(MaterialIcon::pixmap(kForward, 12, AppTheme::inkFaint(), 2.0, l.localeName() == u"ar"));
     row->addWidget(arrow);
     return row;

@@ -26,6 +26,7 @@
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/plain_tool_tip.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/guard.h"
@@ -64,7 +65,7 @@ QToolButton *headerAction(char16_t glyph, const QString &tooltip, const char *na
     auto *button = new IconButton(glyph, 24, AppTheme::ink(), QLatin1String(name));
     button->setGlyph(glyph, AppTheme::ink(), AppTheme::outline());
     button->setFixedSize(32, 31);
-    button->setToolTip(tooltip);
+    button->setToolTip(plainToolTip(tooltip));
     return button;
 }
 

@@ -90,6 +90,7 @@ QLabel *OrderDetailsSections::label(const QString &text, int pixelSize, int weig
 QLabel *OrderDetailsSections::icon(char16_t glyph, int size, const QColor &color)
 {
     auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
     label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
     label->setFixedSize(size, size);
     label->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -121,6 +122,7 @@ OrderDetailsCard *OrderDetailsSections::lines(const OrderModel &order, const QSt
             photo = image;
         } else {
             auto *box = new QLabel;
+            box->setTextFormat(Qt::PlainText);
             box->setAlignment(Qt::AlignCenter);
             box->setPixmap(MaterialIcon::pixmap(kImage, 22, AppTheme::inkFaint()));
             box->setStyleSheet(

@@ -34,6 +34,7 @@ constexpr int kCardGap = 12;
 QLabel *OrdersScreenParts::emptyLabel()
 {
     auto *label = new QLabel(Texts::noOrders(AppLocalizations::current()));
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("ordersEmpty"));
     label->setAlignment(Qt::AlignCenter);
     AppStyle::setText(label, TextSize::label, TextTone::inkFaint);

@@ -41,9 +41,11 @@ QPushButton *sourceRow(char16_t icon, const QString &text, bool camera, QWidget 
     layout->setContentsMargins(20, 0, 20, 0);
     layout->setSpacing(20);
     auto *glyph = new QLabel(row);
+    glyph->setTextFormat(Qt::PlainText);
     glyph->setPixmap(MaterialIcon::pixmap(icon, 24, AppTheme::inkMuted()));
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *label = new QLabel(text, row);
+    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Latin words in a right-to-left sheet still sit beside their icon.
     label->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |

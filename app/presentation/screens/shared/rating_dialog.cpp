@@ -66,6 +66,7 @@ RatingDialog::RatingDialog(Session &session, const QString &title, QString type,
     column->addWidget(m_average, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     auto *prompt = new QLabel;
+    prompt->setTextFormat(Qt::PlainText);
     prompt->setProperty("textStyle", "bodyMedium");
     prompt->setWordWrap(true);
     prompt->setAlignment(Qt::AlignCenter);

@@ -33,6 +33,7 @@ RatingStars::RatingStars(Session &session, QString type, QString targetId, doubl
     layout->addWidget(m_row);
     if (m_editTitle) {
         auto *pencil = new QLabel;
+        pencil->setTextFormat(Qt::PlainText);
         const int pencilSize = qMax(1, int(size) - 2);
         pencil->setPixmap(MaterialIcon::pixmap(kEditOutline, pencilSize, AppTheme::inkFaint()));
         pencil->setFixedSize(pencilSize, pencilSize);

@@ -47,11 +47,13 @@ ReportSheet::ReportSheet(Session *session, QList<ReportReason> reasons, QString 
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(0);
     auto *title = new QLabel(text(Texts::report), this);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(u"reportTitle"_s);
     AppStyle::setText(title, TextSize::heading, TextWeight::bold, TextTone::ink);
     layout->addWidget(title);
     layout->addSpacing(14);
     auto *label = new QLabel(text(Texts::reportReasonLabel), this);
+    label->setTextFormat(Qt::PlainText);
     AppStyle::setText(label, TextSize::body, TextWeight::medium, TextTone::ink);
     layout->addWidget(label);
     layout->addSpacing(6);

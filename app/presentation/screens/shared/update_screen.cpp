@@ -105,6 +105,7 @@ UpdateScreen::~UpdateScreen()
 void UpdateScreen::buildHeading(QWidget *content, QVBoxLayout *column)
 {
     auto *logo = new QLabel(content);
+    logo->setTextFormat(Qt::PlainText);
     logo->setObjectName(QStringLiteral("updateLogo"));
     const QImage &logoImage = AppLogo::image();
     if (!logoImage.isNull()) {
@@ -119,6 +120,7 @@ void UpdateScreen::buildHeading(QWidget *content, QVBoxLayout *column)
     column->addSpacing(20);
 
     m_title = new QLabel(content);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("updateTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     AppStyle::setText(m_title, TextSize::display, TextWeight::bold, TextTone::ink);
@@ -126,6 +128,7 @@ void UpdateScreen::buildHeading(QWidget *content, QVBoxLayout *column)
     column->addSpacing(10);
 
     m_message = new QLabel(content);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("updateMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

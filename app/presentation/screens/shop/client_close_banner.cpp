@@ -26,6 +26,7 @@ ClientCloseBanner::ClientCloseBanner(QWidget *parent) : QFrame(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(
         MaterialIcon::icon(kCloseBannerInfoGlyph, 20, AppTheme::error(), AppTheme::error()).pixmap(20, 20));
     row->addWidget(icon);

@@ -8,6 +8,7 @@
 #include "presentation/screens/shared/rating_dialog.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/icon_button.h"
+#include "presentation/widgets/common/plain_tool_tip.h"
 
 #include "kit/spawn.h"
 
@@ -21,7 +22,7 @@ constexpr char16_t kClientChatGlyph = 0xE0B7;
 QToolButton *clientBarAction(const QString &name, char16_t glyph, const QString &tooltip)
 {
     auto *button = new IconButton(glyph, 22, AppTheme::ink(), name);
-    button->setToolTip(tooltip);
+    button->setToolTip(plainToolTip(tooltip));
     button->setFixedSize(40, 40);
     return button;
 }

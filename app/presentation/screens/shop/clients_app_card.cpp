@@ -29,6 +29,7 @@ constexpr qint64 kRejudgeMs = 60'000;
 QLabel *line(const QString &text, const QString &name, TextSize size, TextWeight weight, const QColor &color)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->setStyleSheet(AppStyle::text(size, weight, color));
     return label;
@@ -63,6 +64,7 @@ AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, 
                                   avatarBox);
     avatar->setGeometry(0, 0, kAvatar, kAvatar);
     m_dot = new QLabel(avatarBox);
+    m_dot->setTextFormat(Qt::PlainText);
     m_dot->setObjectName(QStringLiteral("presenceDot"));
     m_dot->setGeometry(kAvatar - kDot, kAvatar - kDot, kDot, kDot);
     m_presenceTimer = kit::Clock::current().createTimer(this);

@@ -30,10 +30,12 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = new QLabel(customer.name());
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("offlineName"));
     AppStyle::setText(name, TextSize::label, TextWeight::bold, TextTone::ink);
     texts->addWidget(name);
     auto *joined = new QLabel(Texts::joinDate(l) + QStringLiteral(": ") + Fmt::day(customer.createdAt()));
+    joined->setTextFormat(Qt::PlainText);
     joined->setObjectName(QStringLiteral("offlineJoined"));
     AppStyle::setText(joined, TextSize::small, TextTone::inkMuted);
     texts->addWidget(joined);
@@ -42,6 +44,7 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
     const QString owed = balanceText(customer.balance());
     if (!owed.isEmpty()) {
         m_balance = new QLabel(owed);
+        m_balance->setTextFormat(Qt::PlainText);
         m_balance->setObjectName(QStringLiteral("offlineBalance"));
         AppStyle::setText(m_balance, TextSize::label, TextWeight::bold, TextTone::error);
         row->addWidget(m_balance, 0, Qt::AlignVCenter);

@@ -76,6 +76,7 @@ QLineEdit *searchField(const QString &name)
 QLabel *centredText(const QString &name, const QString &text)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -63,9 +63,11 @@ void CollapsibleSection::addRow(const QString &label, const QString &value, cons
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     auto *name = new QLabel(label);
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("sectionLabel"));
     AppStyle::setText(name, TextSize::note, TextTone::inkMuted);
     auto *amount = new QLabel(value);
+    amount->setTextFormat(Qt::PlainText);
     amount->setObjectName(QStringLiteral("sectionValue"));
     AppStyle::setText(amount, TextSize::note, TextWeight::bold, TextTone::ink);
     row->addWidget(name, 1);
@@ -76,6 +78,7 @@ void CollapsibleSection::addRow(const QString &label, const QString &value, cons
 void CollapsibleSection::addHeading(const QString &text)
 {
     auto *heading = new QLabel(text);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("sectionHeading"));
     heading->setStyleSheet(AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::ink()) + QStringLiteral(" padding-top: 4px;"));
     m_lines->addWidget(heading);

@@ -22,12 +22,15 @@ DashCard::DashCard(char16_t icon, const QString &label, std::function<void()> on
     AppStyle::setBox(this, BoxFill::fieldFill, 14);
     setTappable(bool(m_onTap));
     m_iconLabel = new QLabel(this);
+    m_iconLabel->setTextFormat(Qt::PlainText);
     m_figure = new QLabel(this);
+    m_figure->setTextFormat(Qt::PlainText);
     m_figure->setObjectName(QStringLiteral("dashFigure"));
     // One line: a long figure is clipped by the tile rather than growing it.
     m_figure->setMinimumWidth(1);
     m_figure->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_label = new QLabel(label, this);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setObjectName(QStringLiteral("dashLabel"));
     m_label->setWordWrap(true);
     m_label->setMaximumHeight(34);

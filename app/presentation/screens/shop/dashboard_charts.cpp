@@ -51,6 +51,7 @@ ChartPeriodHead::ChartPeriodHead(const QString &title, const QString &helpTopic,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *titleLabel = new QLabel(title, this);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setObjectName(QStringLiteral("chartSectionTitle"));
     AppStyle::setText(titleLabel, TextSize::subtitle, TextWeight::bold, TextTone::ink);
     auto *titleRow = new QHBoxLayout;

@@ -68,11 +68,13 @@ DashboardPreview::DashboardPreview(const QString &title, const QString &helpTopi
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(6);
     auto *titleLabel = new QLabel(title, m_header);
+    titleLabel->setTextFormat(Qt::PlainText);
     AppStyle::setText(titleLabel, TextSize::subtitle, TextWeight::bold, TextTone::ink);
     headerRow->addWidget(titleLabel);
     headerRow->addWidget(new HelpMark(helpTopic, 20, m_header));
     headerRow->addStretch(1);
     auto *chevron = new QLabel(m_header);
+    chevron->setTextFormat(Qt::PlainText);
     chevron->setPixmap(MaterialIcon::pixmap(kChevron, 22, AppTheme::inkMuted(), 2.0, arabic));
     headerRow->addWidget(chevron);
     column->addWidget(m_header);
@@ -85,6 +87,7 @@ DashboardPreview::DashboardPreview(const QString &title, const QString &helpTopi
                              Qt::AlignCenter);
     m_body->addWidget(spinnerBox);
     auto *empty = new QLabel(emptyText, m_body);
+    empty->setTextFormat(Qt::PlainText);
     empty->setObjectName(QStringLiteral("previewEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     AppStyle::setText(empty, TextSize::note, TextTone::inkFaint);
@@ -122,11 +125,13 @@ void DashboardPreview::showItems(const std::optional<QList<Item>> &items)
         cellColumn->setSpacing(4);
         cellColumn->addWidget(picture(i), 0, Qt::AlignHCenter);
         auto *name = new QLabel;
+        name->setTextFormat(Qt::PlainText);
         name->setAlignment(Qt::AlignCenter);
         AppStyle::setText(name, TextSize::small, TextWeight::medium, TextTone::ink);
         name->setText(name->fontMetrics().elidedText(m_items.at(i).name, Qt::ElideRight, 76));
         cellColumn->addWidget(name);
         auto *value = new QLabel;
+        value->setTextFormat(Qt::PlainText);
         value->setAlignment(Qt::AlignCenter);
         AppStyle::setText(value, TextSize::caption, TextTone::inkMuted);
         value->setText(value->fontMetrics().elidedText(m_items.at(i).value, Qt::ElideRight, 76));

@@ -165,6 +165,7 @@ QWidget *ExpenseFormDialog::buildReceiptRow(const AppLocalizations &l)
             [this] { kit::spawn(pickReceipt(), "expense receipt"); });
     receiptRow->addWidget(m_receiptButton);
     m_thumb = new QLabel;
+    m_thumb->setTextFormat(Qt::PlainText);
     m_thumb->setObjectName(QStringLiteral("expenseReceiptThumb"));
     m_thumb->setFixedSize(kThumb, kThumb);
     m_thumb->hide();

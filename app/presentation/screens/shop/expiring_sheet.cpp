@@ -39,6 +39,7 @@ ExpiringSheet::ExpiringSheet(const QList<ProductModel> &products, QWidget *paren
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(0);
     auto *title = new QLabel(Texts::expiringSoon(l));
+    title->setTextFormat(Qt::PlainText);
     AppStyle::setText(title, TextSize::subtitle, TextWeight::bold, TextTone::ink);
     column->addWidget(title);
     column->addSpacing(10);
@@ -57,6 +58,7 @@ QCoro::Task<> ExpiringSheet::open(QList<ProductModel> products)
 QWidget *ExpiringSheet::buildEmptyNote(const AppLocalizations &l)
 {
     auto *empty = new QLabel(Texts::noProductsExpiringSoon(l));
+    empty->setTextFormat(Qt::PlainText);
     empty->setObjectName(QStringLiteral("expiringEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()) +
@@ -98,19 +100,23 @@ QWidget *ExpiringSheet::buildRow(const ProductModel &product, const AppLocalizat
     rowLayout->setContentsMargins(0, 10, 0, 10);
     rowLayout->setSpacing(12);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(MaterialIcon::pixmap(kHourglass, 22, AppTheme::warning()));
     rowLayout->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *name = new QLabel(product.localName(l.localeName()));
+    name->setTextFormat(Qt::PlainText);
     AppStyle::setText(name, TextSize::label, TextTone::ink);
     texts->addWidget(name);
     const QDate expiry = product.expiryDate() ? product.expiryDate()->toLocalTime().date() : QDate();
     auto *subtitle = new QLabel(Texts::expiresOn(l) + u' ' + Fmt::day(expiry));
+    subtitle->setTextFormat(Qt::PlainText);
     AppStyle::setText(subtitle, TextSize::small, TextTone::inkFaint);
     texts->addWidget(subtitle);
     rowLayout->addLayout(texts, 1);
     auto *stock = new QLabel(Fmt::compact(product.stock()));
+    stock->setTextFormat(Qt::PlainText);
     AppStyle::setText(stock, TextSize::label, TextWeight::bold, TextTone::ink);
     rowLayout->addWidget(stock);
     return row;

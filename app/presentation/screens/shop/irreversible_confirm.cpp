@@ -18,6 +18,7 @@ QCoro::Task<bool> confirmIrreversible(QString title, QString text)
     auto *card = new DialogCard(title);
     card->setObjectName(QStringLiteral("irreversibleConfirm"));
     auto *body = new QLabel(text);
+    body->setTextFormat(Qt::PlainText);
     body->setObjectName(QStringLiteral("irreversibleText"));
     body->setWordWrap(true);
     AppStyle::setText(body, TextSize::body, TextTone::inkMuted);

@@ -58,6 +58,7 @@ KvTextField *makeQuantityField(const QString &label, const QString &suffix,
     KvTextField::Options options = DecimalField::options({}, kind);
     if (!suffix.isEmpty()) {
         auto *unit = new QLabel(suffix);
+        unit->setTextFormat(Qt::PlainText);
         unit->setStyleSheet(QStringLiteral("color: %1; padding: 0 8px;").arg(AppTheme::inkMuted().name()));
         options.suffix = unit;
     }
@@ -137,6 +138,7 @@ LossFormDialog::LossFormDialog(ShopController &controller, QWidget *parent)
     m_quantities->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     content->addWidget(m_quantities);
     m_help = new QLabel;
+    m_help->setTextFormat(Qt::PlainText);
     m_help->setObjectName(QStringLiteral("lossQuantityHelp"));
     m_help->setWordWrap(true);
     AppStyle::setText(m_help, TextSize::small, TextTone::inkFaint);

@@ -57,6 +57,7 @@ QString MoneyFormDialog::choiceLabel(std::span<const Choice> choices, const QStr
 QLabel *MoneyFormDialog::caption(const QString &text)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     AppStyle::setText(label, TextSize::note, TextTone::inkMuted);
     return label;
 }

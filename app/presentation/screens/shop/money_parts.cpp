@@ -24,6 +24,7 @@ QFrame *banner(const QString &title, QLabel *value, const QColor &valueColour, c
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(14, 12, 14, 12);
     auto *heading = new QLabel(title);
+    heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     AppStyle::setText(heading, TextSize::body, TextTone::ink);
     value->setStyleSheet(

@@ -171,6 +171,7 @@ kit::LazyList *MoneyRecordsScreen::makeList(const QString &name, int estimatedRo
 QLabel *MoneyRecordsScreen::makeEmptyLabel(const QString &name)
 {
     auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -182,6 +182,7 @@ QStackedWidget *ShopOfflineDetailScreen::buildHistory()
 QWidget *ShopOfflineDetailScreen::buildCustomerCard()
 {
     auto *avatar = new QLabel;
+    avatar->setTextFormat(Qt::PlainText);
     avatar->setFixedSize(52, 52);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setPixmap(

@@ -43,6 +43,7 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(ShopController &controller, con
     column->setContentsMargins(0, 0, 0, 0);
     auto *card = new DialogCard(Texts::restock(l));
     auto *text = new QLabel(Texts::enterRestockQuantity(l));
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     AppStyle::setText(text, TextSize::body, TextTone::inkMuted);
     card->addContent(text);
@@ -54,6 +55,7 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(ShopController &controller, con
     card->addContent(m_quantity);
     if (m_needsDate) {
         auto *label = new QLabel(Texts::newBatchExpiry(profile));
+        label->setTextFormat(Qt::PlainText);
         AppStyle::setText(label, TextSize::note, TextTone::inkMuted);
         card->addContent(label);
         m_dateButton = new QPushButton;

@@ -37,6 +37,7 @@ const AppLocalizations &localizationsOf(const QString &language)
 QLabel *line(const QString &text, const QString &name)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     AppStyle::setText(label, TextSize::small, TextTone::inkMuted);
     return label;
@@ -62,6 +63,7 @@ OutOfStockScreen::OutOfStockScreen(ShopController &controller, QWidget *parent)
     m_list->setEstimatedRowHeight(110);
     m_list->setRowBuilder([this](int row) { return buildRow(row); });
     auto *empty = new QLabel(Texts::noOutOfStockProducts(l));
+    empty->setTextFormat(Qt::PlainText);
     empty->setObjectName(QStringLiteral("outOfStockEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setWordWrap(true);

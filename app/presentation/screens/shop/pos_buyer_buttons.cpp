@@ -34,10 +34,12 @@ QPushButton *buyerButton(char16_t glyph, const QString &label, const QString &na
     column->setContentsMargins(4, 8, 4, 8);
     column->setSpacing(4);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(MaterialIcon::pixmap(glyph, 26, AppTheme::accentStrong()));
     icon->setAlignment(Qt::AlignCenter);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *text = new QLabel(label);
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -15,6 +15,7 @@ PosCashQuestion::PosCashQuestion(const QString &reason, QWidget *parent)
     const AppLocalizations &l = AppLocalizations::current();
     setObjectName(QStringLiteral("posConfirmCash"));
     auto *text = new QLabel(reason + QStringLiteral("\n\n") + Texts::saleCompletedInCash(l));
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("posConfirmText"));
     text->setWordWrap(true);
     addContent(text);

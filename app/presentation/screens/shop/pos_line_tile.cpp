@@ -27,6 +27,7 @@ constexpr char16_t kLineImageGlyph = 0xE3F4;
 QLabel *linePhotoPlaceholder()
 {
     auto *box = new QLabel;
+    box->setTextFormat(Qt::PlainText);
     box->setFixedSize(40, 40);
     box->setAlignment(Qt::AlignCenter);
     box->setPixmap(MaterialIcon::pixmap(kLineImageGlyph, 22, AppTheme::inkFaint()));
@@ -63,12 +64,14 @@ PosLineTile::PosLineTile(const ProductLine &line, QWidget *parent) : QFrame(pare
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = new QLabel(line.product().localName(l.localeName()));
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("posLineName"));
     AppStyle::setText(name, TextSize::body, TextWeight::medium, TextTone::ink);
     auto *detail =
         new QLabel(Bidi::compose(QStringLiteral("%1 · %2 × %3 = %4"),
                                  {unitTypeLabel(line.unitType(), l), Fmt::exactMoney(line.unitPrice()),
                                   Bidi::isolate(qty), Fmt::exactMoney(line.subtotal())}));
+    detail->setTextFormat(Qt::PlainText);
     detail->setObjectName(QStringLiteral("posLineDetail"));
     detail->setWordWrap(true);
     AppStyle::setText(detail, TextSize::small, TextTone::inkMuted);
@@ -80,6 +83,7 @@ PosLineTile::PosLineTile(const ProductLine &line, QWidget *parent) : QFrame(pare
     minus->setFixedSize(36, 36);
     connect(minus, &QToolButton::clicked, this, &PosLineTile::minusClicked);
     auto *quantity = new QLabel(qty);
+    quantity->setTextFormat(Qt::PlainText);
     quantity->setObjectName(QStringLiteral("posLineQty"));
     quantity->setAlignment(Qt::AlignCenter);
     quantity->setMinimumWidth(36);

@@ -34,6 +34,7 @@ PosSheet::PosSheet(const QString &title, const QString &hint, QWidget *parent) :
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(10);
     auto *heading = new QLabel(title);
+    heading->setTextFormat(Qt::PlainText);
     AppStyle::setText(heading, TextSize::subtitle, TextWeight::bold, TextTone::ink);
     m_column->addWidget(heading);
     m_search = new QLineEdit;
@@ -104,6 +105,7 @@ void PosSheet::fitHeight(QListView *list, int rows)
 QLabel *PosSheet::makeEmptyNote(const QString &name)
 {
     auto *note = new QLabel(Texts::noResults(AppLocalizations::current()));
+    note->setTextFormat(Qt::PlainText);
     note->setObjectName(name);
     note->setAlignment(Qt::AlignCenter);
     note->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()) + QStringLiteral(" padding: 24px;"));

@@ -45,6 +45,7 @@ using ProductFormChecks::number;
 QLabel *note(const QString &text, const QString &name = {})
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->setWordWrap(true);
     AppStyle::setText(label, TextSize::small, TextTone::inkFaint);
@@ -172,6 +173,7 @@ void ShopAddProductScreen::buildPhotoAndName(QVBoxLayout *form, const AppLocaliz
 void ShopAddProductScreen::buildSaleMode(QVBoxLayout *form, const AppLocalizations &l)
 {
     auto *modeTitle = new QLabel(Texts::saleMode(l));
+    modeTitle->setTextFormat(Qt::PlainText);
     AppStyle::setText(modeTitle, TextSize::body, TextWeight::medium, TextTone::ink);
     form->addWidget(modeTitle);
     auto *chips = new QHBoxLayout;
@@ -214,6 +216,7 @@ void ShopAddProductScreen::buildPrices(QVBoxLayout *form)
     prices->addWidget(m_cost, 1);
     form->addLayout(prices);
     m_margin = new QLabel;
+    m_margin->setTextFormat(Qt::PlainText);
     m_margin->setObjectName(QStringLiteral("productMargin"));
     form->addWidget(m_margin);
 }
@@ -234,6 +237,7 @@ void ShopAddProductScreen::buildStock(QVBoxLayout *form, const AppLocalizations 
     form->addWidget(m_lockedNote);
     // Shown once a save found the stock moved since the form opened.
     m_stockNow = new QLabel;
+    m_stockNow->setTextFormat(Qt::PlainText);
     m_stockNow->setObjectName(QStringLiteral("productStockNow"));
     AppStyle::setText(m_stockNow, TextSize::small, TextWeight::medium, TextTone::warning);
     form->addWidget(m_stockNow);
@@ -243,6 +247,7 @@ void ShopAddProductScreen::buildStock(QVBoxLayout *form, const AppLocalizations 
 void ShopAddProductScreen::buildExpiry(QVBoxLayout *form, const AppLocalizations &p)
 {
     auto *expiryLabel = new QLabel(Texts::expiryDateOptional(p));
+    expiryLabel->setTextFormat(Qt::PlainText);
     AppStyle::setText(expiryLabel, TextSize::note, TextTone::inkMuted);
     form->addWidget(expiryLabel);
     m_expiryPicker = new ProductExpiryPicker(p, std::nullopt);

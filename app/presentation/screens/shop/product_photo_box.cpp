@@ -18,6 +18,7 @@ QWidget *productPhotoBox(const QString &url, const QString &placeholderName)
     auto *photoBox = new QWidget;
     photoBox->setFixedSize(kPhoto, kPhoto);
     auto *placeholder = new QLabel(photoBox);
+    placeholder->setTextFormat(Qt::PlainText);
     placeholder->setObjectName(placeholderName);
     placeholder->setGeometry(0, 0, kPhoto, kPhoto);
     placeholder->setAlignment(Qt::AlignCenter);

@@ -57,6 +57,7 @@ RankingScreen::RankingScreen(ShopController &controller, const QString &objectNa
     auto *periodRow = new QHBoxLayout;
     periodRow->setContentsMargins(16, 4, 8, 0);
     m_period = new QLabel;
+    m_period->setTextFormat(Qt::PlainText);
     m_period->setObjectName(QStringLiteral("rankingPeriod"));
     AppStyle::setText(m_period, TextSize::note, TextTone::inkMuted);
     periodRow->addWidget(m_period, 1);
@@ -95,6 +96,7 @@ RankingScreen::RankingScreen(ShopController &controller, const QString &objectNa
     spinnerLayout->addWidget(new ProgressSpinner(36, 3.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
     m_area->addWidget(spinnerPage);
     m_empty = new QLabel(emptyText);
+    m_empty->setTextFormat(Qt::PlainText);
     m_empty->setObjectName(QStringLiteral("rankingEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
@@ -224,6 +226,7 @@ QWidget *RankingScreen::rowCard(int rank, QWidget *picture, const QString &name,
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(10);
     auto *rankLabel = new QLabel(QString::number(rank));
+    rankLabel->setTextFormat(Qt::PlainText);
     rankLabel->setObjectName(QStringLiteral("rankingRank"));
     rankLabel->setMinimumWidth(22);
     rankLabel->setAlignment(Qt::AlignCenter);
@@ -237,6 +240,7 @@ QWidget *RankingScreen::rowCard(int rank, QWidget *picture, const QString &name,
     AppStyle::setText(title, TextSize::body, TextWeight::bold, TextTone::ink);
     texts->addWidget(title);
     auto *sub = new QLabel(detail);
+    sub->setTextFormat(Qt::PlainText);
     sub->setObjectName(QStringLiteral("rankingDetail"));
     // A line that starts with digits would otherwise sit at the left in Arabic.
     sub->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -244,6 +248,7 @@ QWidget *RankingScreen::rowCard(int rank, QWidget *picture, const QString &name,
     texts->addWidget(sub);
     line->addLayout(texts, 1);
     auto *total = new QLabel(amount);
+    total->setTextFormat(Qt::PlainText);
     total->setObjectName(QStringLiteral("rankingAmount"));
     AppStyle::setText(total, TextSize::body, TextWeight::bold, TextTone::ink);
     line->addWidget(total);

@@ -37,6 +37,7 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, ShopC
     AppStyle::setText(m_name, TextSize::label, TextWeight::bold, TextTone::ink);
     // The amount a confirmation deducts, to the cent.
     m_amount = new QLabel(Fmt::exactMoney(m_proof.amount()));
+    m_amount->setTextFormat(Qt::PlainText);
     m_amount->setObjectName(QStringLiteral("repaymentAmount"));
     AppStyle::setText(m_amount, TextSize::lead, TextWeight::heavy, TextTone::accentText);
     top->addWidget(m_name, 1);

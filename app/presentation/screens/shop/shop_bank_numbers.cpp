@@ -38,6 +38,7 @@ ShopBankNumbers::ShopBankNumbers(QPointer<ShopController> shop, QPointer<AuthCon
     column->addWidget(
         new SectionTitle(Texts::bankAccountNumbers(), QStringLiteral("shop_bank_numbers"), TextSize::lead));
     auto *hint = new QLabel(Texts::enterBankNumbersHint());
+    hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     AppStyle::setText(hint, TextSize::note, TextTone::inkMuted);
     column->addWidget(hint);

@@ -47,6 +47,7 @@ ShopChatBubble::ShopChatBubble(const MessageModel &message, bool own, std::funct
     }
     if (message.content() && !message.content()->isEmpty()) {
         m_text = new QLabel(*message.content());
+        m_text->setTextFormat(Qt::PlainText);
         m_text->setObjectName(QStringLiteral("bubbleText"));
         m_text->setWordWrap(true);
         AppStyle::setText(m_text, TextSize::label, TextTone::ink);
@@ -54,6 +55,7 @@ ShopChatBubble::ShopChatBubble(const MessageModel &message, bool own, std::funct
         content->addWidget(m_text);
     }
     auto *time = new QLabel(ShopMessagesScreen::clockTime(message.createdAt()));
+    time->setTextFormat(Qt::PlainText);
     time->setObjectName(QStringLiteral("bubbleTime"));
     AppStyle::setText(time, TextSize::caption, TextTone::inkFaint);
     content->addWidget(time, 0, Qt::AlignRight);

@@ -35,9 +35,11 @@ QWidget *makeReadOnlyNotice()
     row->setSpacing(8);
     row->addStretch(1);
     auto *lock = new QLabel;
+    lock->setTextFormat(Qt::PlainText);
     lock->setPixmap(MaterialIcon::pixmap(MaterialIcon::lock, 18, AppTheme::inkMuted()));
     row->addWidget(lock, 0, Qt::AlignTop);
     auto *text = new QLabel(Texts::chatEndedWithCustomer(AppLocalizations::current()));
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("chatReadOnlyText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);

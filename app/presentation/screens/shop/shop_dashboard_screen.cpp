@@ -172,6 +172,7 @@ QWidget *ShopDashboardScreen::buildAppBar(Session &session)
     barRow->setContentsMargins(8, 0, 12, 0);
     barRow->addWidget(new NotificationBell(session.notifications(), bar));
     m_title = new QLabel(bar);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     AppStyle::setText(m_title, TextSize::heading, TextWeight::bold, TextTone::ink);
@@ -197,9 +198,11 @@ QWidget *ShopDashboardScreen::buildStaffBanner(const AppLocalizations &l)
     auto *staffRow = new QHBoxLayout(m_staff);
     staffRow->setContentsMargins(12, 8, 12, 8);
     auto *staffIcon = new QLabel(m_staff);
+    staffIcon->setTextFormat(Qt::PlainText);
     staffIcon->setPixmap(MaterialIcon::pixmap(kBadge, 20, AppTheme::success()));
     staffRow->addWidget(staffIcon);
     auto *staffText = new QLabel(Texts::employeeMode(l), m_staff);
+    staffText->setTextFormat(Qt::PlainText);
     staffText->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
     staffRow->addWidget(staffText, 1);
     return m_staff;
@@ -217,6 +220,7 @@ QWidget *ShopDashboardScreen::buildStatusCard()
     m_largeAvatar = new UserAvatar(QString(), 52, MaterialIcon::personOutline, statusCard);
     statusRow->addWidget(m_largeAvatar);
     m_status = new QLabel(statusCard);
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setObjectName(QStringLiteral("shopStatus"));
     statusRow->addWidget(m_status);
     statusRow->addWidget(new HelpMark(QStringLiteral("shop_open_toggle"), 20, statusCard));
@@ -273,6 +277,7 @@ QHBoxLayout *ShopDashboardScreen::buildPeriodHeader(const AppLocalizations &l)
     periodTexts->addWidget(periodTitle);
     m_periodTitle->setObjectName(QStringLiteral("periodTitle"));
     m_periodSubtitle = new QLabel(m_body);
+    m_periodSubtitle->setTextFormat(Qt::PlainText);
     m_periodSubtitle->setObjectName(QStringLiteral("periodSubtitle"));
     AppStyle::setText(m_periodSubtitle, TextSize::note, TextTone::inkFaint);
     periodTexts->addWidget(m_periodSubtitle);

@@ -52,6 +52,7 @@ ShopExpensesScreen::ShopExpensesScreen(Session &session, QWidget *parent)
     addButton()->setToolTip(Texts::addExpense(l));
     column()->addWidget(dateFilter());
     m_total = new QLabel;
+    m_total->setTextFormat(Qt::PlainText);
     m_total->setObjectName(QStringLiteral("expensesTotal"));
     column()->addLayout(
         bannerBlock(Texts::expensesTotal(l), m_total, AppTheme::warning(), QStringLiteral("expensesBanner")));
@@ -161,6 +162,7 @@ QWidget *ShopExpensesScreen::buildCard(int row)
     texts->addWidget(sub);
     line->addLayout(texts, 1);
     auto *amount = new QLabel(Fmt::wholeMoney(expense.amount()));
+    amount->setTextFormat(Qt::PlainText);
     amount->setObjectName(QStringLiteral("expenseCardAmount"));
     AppStyle::setText(amount, TextSize::label, TextWeight::bold, TextTone::warning);
     line->addWidget(amount);

@@ -17,6 +17,7 @@
 StatusBadge::StatusBadge(const OrderModel &order, QWidget *parent)
     : QLabel(text(order.orderStatus(), !AppLocalizations::current().isFrench()), parent)
 {
+    setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("statusBadge"));
     setStyleSheet(
         QStringLiteral("QLabel { %1 }").arg(OrderCardParts::pillStyle(colour(order.orderStatus()))));

@@ -81,6 +81,7 @@ ShopInviteCard::ShopInviteCard(std::function<void()> onCopy, std::function<void(
     column->addWidget(m_qr, 0, Qt::AlignHCenter);
 
     m_label = new QLabel;
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setObjectName(QStringLiteral("inviteCode"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setLayoutDirection(Qt::LeftToRight);

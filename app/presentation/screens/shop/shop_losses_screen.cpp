@@ -60,6 +60,7 @@ Decimal lossValue(const LossModel &loss)
 QLabel *small(const QString &text, const QColor &colour, const QString &name)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->setStyleSheet(AppStyle::text(TextSize::small, colour));
     return label;
@@ -119,6 +120,7 @@ QWidget *ShopLossesScreen::buildLossesPage(const AppLocalizations &l)
     lossesColumn->setContentsMargins(0, 0, 0, 0);
     lossesColumn->setSpacing(8);
     m_lossesTotal = new QLabel;
+    m_lossesTotal->setTextFormat(Qt::PlainText);
     m_lossesTotal->setObjectName(QStringLiteral("lossesTotal"));
     lossesColumn->addLayout(bannerBlock(Texts::stockLossesTotal(l), m_lossesTotal, AppTheme::error(),
                                         QStringLiteral("lossesBanner")));
@@ -143,6 +145,7 @@ QWidget *ShopLossesScreen::buildExpiredPage(const AppLocalizations &l)
     expiredColumn->setContentsMargins(0, 0, 0, 0);
     expiredColumn->setSpacing(8);
     m_expiredTotal = new QLabel;
+    m_expiredTotal->setTextFormat(Qt::PlainText);
     m_expiredTotal->setObjectName(QStringLiteral("expiredTotal"));
     auto *expiredTop = new QVBoxLayout;
     expiredTop->setContentsMargins(16, 0, 16, 0);
@@ -273,6 +276,7 @@ QWidget *ShopLossesScreen::lossRow(const LossModel &loss)
                            AppTheme::inkMuted(), QStringLiteral("lossRowDetail")));
     line->addLayout(texts, 1);
     auto *value = new QLabel(QStringLiteral("-") + Fmt::wholeMoney(lossValue(loss)));
+    value->setTextFormat(Qt::PlainText);
     value->setObjectName(QStringLiteral("lossRowValue"));
     AppStyle::setText(value, TextSize::body, TextWeight::bold, TextTone::error);
     line->addWidget(value);

@@ -51,10 +51,12 @@ QWidget *emptyView(const QString &text)
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(MaterialIcon::pixmap(kChatBubble, 64, AppTheme::inkFaint()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     AppStyle::setText(label, TextSize::lead, TextTone::inkFaint);
     column->addWidget(label);
@@ -150,9 +152,11 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new QLabel(name);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("conversationTitle"));
     AppStyle::setText(title, TextSize::label, TextWeight::bold, TextTone::ink);
     auto *preview = new QLabel;
+    preview->setTextFormat(Qt::PlainText);
     preview->setObjectName(QStringLiteral("conversationPreview"));
     AppStyle::setText(preview, TextSize::note, TextTone::inkMuted);
     preview->setMinimumWidth(1);
@@ -163,6 +167,7 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     addPreviewLine(texts, preview, !(message.content() && !message.content()->isEmpty()) && !text.isEmpty());
     rowLayout->addLayout(texts, 1);
     auto *time = new QLabel(clockTime(message.createdAt()));
+    time->setTextFormat(Qt::PlainText);
     time->setObjectName(QStringLiteral("conversationTime"));
     AppStyle::setText(time, TextSize::small, TextTone::inkFaint);
     rowLayout->addWidget(time, 0, Qt::AlignTop);

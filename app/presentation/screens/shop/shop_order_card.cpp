@@ -107,6 +107,7 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted, s
     who->addWidget(OrderCardParts::title(m_order.displayCustomerName().value_or(Texts::anonymous(l)),
                                          QStringLiteral("orderCustomer")));
     m_age = new QLabel;
+    m_age->setTextFormat(Qt::PlainText);
     m_age->setObjectName(QStringLiteral("orderAge"));
     m_age->setAlignment(OrderCardParts::startAligned());
     AppStyle::setText(m_age, TextSize::small, TextTone::inkFaint);
@@ -121,6 +122,7 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted, s
     for (int i = 0; i < std::min<qsizetype>(3, items.size()); ++i) {
         const OrderItemModel &item = items.at(i);
         auto *line = new QLabel;
+        line->setTextFormat(Qt::PlainText);
         OrderCardParts::styleLine(line);
         line->setAlignment(OrderCardParts::startAligned());
         // The name is isolated, so the line keeps the interface's order and the bullet leads.
@@ -294,6 +296,7 @@ QFrame *OrderCard::_readyNotice(const AppLocalizations &l)
     row->setContentsMargins(12, 10, 12, 10);
     row->addWidget(OrderCardParts::icon(kCheckCircle, 18, AppTheme::success()));
     auto *text = new QLabel(Texts::awaitingCustomerConfirmation(l));
+    text->setTextFormat(Qt::PlainText);
     text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;")
                             .arg(AppTheme::textOnTint(AppTheme::success(), tint.alphaF()).name()));
     row->addWidget(text, 1);

@@ -195,10 +195,12 @@ QWidget *ShopOrdersScreen::buildPeriodBox(const AppLocalizations &l)
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 12, 14, 12);
     auto *caption = new QLabel(Texts::completedOrdersTotalPeriod(l));
+    caption->setTextFormat(Qt::PlainText);
     caption->setWordWrap(true);
     AppStyle::setText(caption, TextSize::note, TextTone::inkMuted);
     boxRow->addWidget(caption, 1);
     m_total = new QLabel;
+    m_total->setTextFormat(Qt::PlainText);
     m_total->setObjectName(QStringLiteral("ordersPeriodTotal"));
     AppStyle::setText(m_total, TextSize::lead, TextWeight::bold, TextTone::ink);
     boxRow->addWidget(m_total);

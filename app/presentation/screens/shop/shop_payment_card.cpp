@@ -140,6 +140,7 @@ QHBoxLayout *ShopPaymentCard::buildBank()
     auto *bank = new QHBoxLayout;
     bank->setSpacing(6);
     auto *bankIcon = new QLabel;
+    bankIcon->setTextFormat(Qt::PlainText);
     bankIcon->setPixmap(MaterialIcon::pixmap(kBank, 18, AppTheme::inkMuted()));
     bank->addWidget(bankIcon);
     QLabel *bankLine =

@@ -36,10 +36,12 @@ QWidget *emptyView()
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(MaterialIcon::pixmap(kNoPaymentsIcon, 64, AppTheme::inkFaint()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     auto *label = new QLabel(Texts::noPendingPayments(AppLocalizations::current()));
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("paymentsEmptyText"));
     label->setAlignment(Qt::AlignCenter);
     AppStyle::setText(label, TextSize::label, TextTone::inkFaint);

@@ -28,6 +28,7 @@ void paintDanger(QPushButton *button)
 QLabel *bodyText(const QString &text)
 {
     auto *body = new QLabel(text);
+    body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     body->setProperty("textStyle", "dialogContent");
     return body;

@@ -73,6 +73,7 @@ QFrame *divider()
 QLabel *note(const QString &text)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     AppStyle::setText(label, TextSize::note, TextTone::inkMuted);
     return label;
@@ -86,11 +87,13 @@ QWidget *infoTile(const QString &label, QLabel **value)
     line->setContentsMargins(0, 0, 0, 12);
     line->setSpacing(8);
     auto *caption = new QLabel(label);
+    caption->setTextFormat(Qt::PlainText);
     caption->setFixedWidth(120);
     caption->setWordWrap(true);
     AppStyle::setText(caption, TextSize::small, TextTone::inkMuted);
     line->addWidget(caption, 0, Qt::AlignTop);
     *value = new QLabel;
+    (*value)->setTextFormat(Qt::PlainText);
     (*value)->setObjectName(QStringLiteral("infoValue"));
     (*value)->setWordWrap(true);
     // Latin names and numbers keep to the reading side in Arabic too.
@@ -283,6 +286,7 @@ QWidget *ShopProfileScreen::row(const QString &name, char16_t icon, const QStrin
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     auto *label = new QLabel(title);
+    label->setTextFormat(Qt::PlainText);
     AppStyle::setText(label, TextSize::label, TextTone::ink);
     titleLine->addWidget(label);
     if (!helpTopic.isEmpty())
@@ -308,6 +312,7 @@ QWidget *ShopProfileScreen::buildSettings()
     const auto forward = [] {
         // As tall as its row, the arrow centred in it.
         auto *arrow = new QLabel;
+        arrow->setTextFormat(Qt::PlainText);
         arrow->setPixmap(MaterialIcon::pixmap(kForward, 16, AppTheme::inkFaint()));
         arrow->setObjectName(QStringLiteral("forwardArrow"));
         return arrow;
@@ -321,6 +326,7 @@ QWidget *ShopProfileScreen::buildSettings()
     };
     auto *language = new QLabel(kit::Locale::instance().language() == QLatin1String("fr") ? Texts::french()
                                                                                           : Texts::arabic());
+    language->setTextFormat(Qt::PlainText);
     language->setObjectName(QStringLiteral("languageName"));
     AppStyle::setTextTone(language, TextTone::inkMuted);
     column->addWidget(row(QStringLiteral("languageRow"), kLanguage, Texts::language(), language,
@@ -331,6 +337,7 @@ QWidget *ShopProfileScreen::buildSettings()
             "change pin");
     }));
     m_staffStatus = new QLabel;
+    m_staffStatus->setTextFormat(Qt::PlainText);
     m_staffStatus->setObjectName(QStringLiteral("staffPinStatus"));
     column->addWidget(row(QStringLiteral("staffPinRow"), kBadge, Texts::employeeCode(), forward(),
                           run(&ShopProfileScreen::_manageStaffPin, "staff pin"),

@@ -89,9 +89,11 @@ QPushButton *wideOutlined(const QString &label, char16_t glyph, const QString &n
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(6);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(MaterialIcon::pixmap(glyph, 20, AppTheme::ink()));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *text = new QLabel(label);
+    text->setTextFormat(Qt::PlainText);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     AppStyle::setText(text, TextSize::note, TextWeight::medium, TextTone::ink);
     row->addStretch(1);
@@ -127,6 +129,7 @@ ShopSellScreen::ShopSellScreen(Session &session, QWidget *parent)
     column->setSpacing(12);
 
     auto *heading = new QLabel(Texts::myCustomers(l));
+    heading->setTextFormat(Qt::PlainText);
     AppStyle::setText(heading, TextSize::lead, TextWeight::bold, TextTone::ink);
     column->addWidget(heading);
 
@@ -186,6 +189,7 @@ QWidget *ShopSellScreen::buildPaymentBox(const AppLocalizations &l)
     payment->setContentsMargins(0, 0, 0, 0);
     payment->setSpacing(8);
     m_banText = new QLabel(Texts::productNotForCredit(l));
+    m_banText->setTextFormat(Qt::PlainText);
     m_banText->setObjectName(QStringLiteral("posBanText"));
     m_banText->setWordWrap(true);
     AppStyle::setText(m_banText, TextSize::body, TextWeight::medium, TextTone::error);
@@ -206,6 +210,7 @@ QWidget *ShopSellScreen::buildPaymentBox(const AppLocalizations &l)
             [this](const QString &text) { m_sale->setCashText(text); });
     payment->addWidget(m_cashAmount);
     m_warning = new QLabel;
+    m_warning->setTextFormat(Qt::PlainText);
     m_warning->setObjectName(QStringLiteral("posCreditWarning"));
     m_warning->setWordWrap(true);
     AppStyle::setText(m_warning, TextSize::note, TextTone::error);
@@ -257,8 +262,10 @@ QFrame *ShopSellScreen::buildTotalPanel(const AppLocalizations &l)
     panelColumn->setSpacing(8);
     auto *totalRow = new QHBoxLayout;
     auto *totalCaption = new QLabel(Texts::totalSum(l));
+    totalCaption->setTextFormat(Qt::PlainText);
     AppStyle::setTextSize(totalCaption, TextSize::lead, TextWeight::medium);
     m_totalLabel = new QLabel;
+    m_totalLabel->setTextFormat(Qt::PlainText);
     m_totalLabel->setObjectName(QStringLiteral("posTotal"));
     AppStyle::setText(m_totalLabel, TextSize::heading, TextWeight::bold, TextTone::ink);
     totalRow->addWidget(totalCaption);
@@ -497,9 +504,11 @@ void ShopSellScreen::drawBuyer()
     row->setContentsMargins(12, 8, 6, 8);
     row->setSpacing(10);
     auto *icon = new QLabel;
+    icon->setTextFormat(Qt::PlainText);
     const char16_t glyph = m_sale->anonymous() ? MaterialIcon::storefront : kPerson;
     icon->setPixmap(MaterialIcon::pixmap(glyph, 24, AppTheme::success()));
     auto *name = new QLabel(buyerName());
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("posBuyerName"));
     AppStyle::setText(name, TextSize::label, TextWeight::medium, TextTone::ink);
     auto *close = new IconButton(kClose, 22, AppTheme::inkMuted(), QStringLiteral("posClearBuyer"));

@@ -57,6 +57,7 @@ QDateTime startOf(const QDate &day)
 QLabel *sectionTitle(const QString &text)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     AppStyle::setText(label, TextSize::lead, TextWeight::bold, TextTone::ink);
     return label;
 }

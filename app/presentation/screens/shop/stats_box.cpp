@@ -31,6 +31,7 @@ StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, co
     AppStyle::setBox(this, BoxFill::fieldFill, 14);
     setFixedHeight(122);
     m_badge = new QLabel;
+    m_badge->setTextFormat(Qt::PlainText);
     m_badge->setFixedSize(kBadge, kBadge);
     m_badge->setAlignment(Qt::AlignCenter);
     auto *top = new QHBoxLayout;
@@ -42,6 +43,7 @@ StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, co
             [this] { kit::navigate(kit::Router::instance().toNamed(m_route), "statistics box"); });
     if (!m_route.isEmpty()) {
         m_chevron = new QLabel;
+        m_chevron->setTextFormat(Qt::PlainText);
         m_chevron->setObjectName(QStringLiteral("statsChevron"));
         // Forward is to the left in Arabic.
         m_chevron->setPixmap(MaterialIcon::pixmap(kChevron, 20, AppTheme::inkFaint(), 2.0,
@@ -49,6 +51,7 @@ StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, co
         top->addWidget(m_chevron, 0, Qt::AlignTop);
     }
     m_value = new QLabel;
+    m_value->setTextFormat(Qt::PlainText);
     m_value->setObjectName(QStringLiteral("statsValue"));
     // One line: a long figure is clipped by the box rather than widening it.
     m_value->setMinimumWidth(1);

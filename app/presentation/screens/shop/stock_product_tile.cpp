@@ -34,6 +34,7 @@ constexpr int kPhoto = 60;
 QLabel *tag(const QString &text, const QColor &ink, const QColor &fill, const QString &name)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 6px; %3")
                              .arg(fill.name(QColor::HexArgb), ink.name(),
@@ -77,6 +78,7 @@ QWidget *StockProductTile::buildPhoto(const ProductModel &product)
     auto *photoBox = new QWidget;
     photoBox->setFixedSize(kPhoto, kPhoto);
     auto *placeholder = new QLabel(photoBox);
+    placeholder->setTextFormat(Qt::PlainText);
     placeholder->setObjectName(QStringLiteral("tilePlaceholder"));
     placeholder->setGeometry(0, 0, kPhoto, kPhoto);
     placeholder->setAlignment(Qt::AlignCenter);
@@ -129,12 +131,14 @@ QHBoxLayout *StockProductTile::buildPriceRow(const ProductModel &product, const 
     auto *priceRow = new QHBoxLayout;
     priceRow->setSpacing(6);
     auto *price = new QLabel;
+    price->setTextFormat(Qt::PlainText);
     price->setObjectName(QStringLiteral("tilePrice"));
     if (discounted) {
         price->setText(Fmt::wholeMoney(product.effectivePrice()));
         AppStyle::setText(price, TextSize::note, TextWeight::bold, TextTone::success);
         priceRow->addWidget(price);
         auto *old = new QLabel(Fmt::whole(product.price()));
+        old->setTextFormat(Qt::PlainText);
         old->setObjectName(QStringLiteral("tileOldPrice"));
         old->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()) +
                            QStringLiteral(" text-decoration: line-through;"));
@@ -145,6 +149,7 @@ QHBoxLayout *StockProductTile::buildPriceRow(const ProductModel &product, const 
         priceRow->addWidget(price);
     }
     auto *unit = new QLabel(QStringLiteral("  — ") + unitTypeLabel(product.unitType(), l));
+    unit->setTextFormat(Qt::PlainText);
     AppStyle::setText(unit, TextSize::small, TextTone::inkMuted);
     priceRow->addWidget(unit);
     priceRow->addStretch(1);
@@ -157,6 +162,7 @@ QHBoxLayout *StockProductTile::buildStockRow(const ProductModel &product, const 
     stockRow->setSpacing(6);
     auto *stock = new QLabel(Texts::stock(l) + QStringLiteral(": ") +
                              formatQty(product.unitType(), l, product.stock()));
+    stock->setTextFormat(Qt::PlainText);
     stock->setObjectName(QStringLiteral("tileStock"));
     const QColor stockInk = product.stock() <= lowStock ? AppTheme::warning() : AppTheme::inkFaint();
     stock->setProperty("ink", stockInk.name());
@@ -164,6 +170,7 @@ QHBoxLayout *StockProductTile::buildStockRow(const ProductModel &product, const 
     stockRow->addWidget(stock);
     if (product.debtBanned()) {
         auto *ban = new QLabel;
+        ban->setTextFormat(Qt::PlainText);
         ban->setObjectName(QStringLiteral("tileCreditBan"));
         ban->setPixmap(MaterialIcon::pixmap(kMoneyOff, 16, AppTheme::error()));
         ban->setToolTip(Texts::creditForbidden(l));

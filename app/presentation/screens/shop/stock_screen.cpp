@@ -109,6 +109,7 @@ BackHeader *ShopStockScreen::buildHeader(const AppLocalizations &l)
     connect(m_outButton, &QToolButton::clicked, this,
             [this] { kit::spawn(openOutOfStock(), "out of stock"); });
     m_badge = new QLabel(m_outButton);
+    m_badge->setTextFormat(Qt::PlainText);
     m_badge->setObjectName(QStringLiteral("stockOutBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; %3 padding: 0 4px;")
@@ -142,6 +143,7 @@ QWidget *ShopStockScreen::buildListPage(const AppLocalizations &l)
     m_list->setEstimatedRowHeight(96);
     m_list->setRowBuilder([this](int row) { return buildRow(row); });
     m_empty = new QLabel(Texts::noProducts(l));
+    m_empty->setTextFormat(Qt::PlainText);
     m_empty->setObjectName(QStringLiteral("stockEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     AppStyle::setText(m_empty, TextSize::label, TextTone::inkFaint);
@@ -236,6 +238,7 @@ QCoro::Task<> ShopStockScreen::confirmDelete(ProductModel product)
     const AppLocalizations &l = AppLocalizations::current();
     auto *card = new DialogCard(Texts::deleteProduct(l));
     auto *question = new QLabel(Texts::deleteProductConfirm(l));
+    question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);
     AppStyle::setText(question, TextSize::body, TextTone::inkMuted);
     card->addContent(question);

@@ -25,6 +25,7 @@ QWidget *dayHeader(const QString &label)
     row->setContentsMargins(4, 8, 4, 0);
     row->setSpacing(8);
     auto *text = new QLabel(label, header);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("activityDay"));
     row->addWidget(text);
     auto *rule = new QFrame(header);

@@ -51,6 +51,7 @@ ActivityLogTile::ActivityLogTile(const ActivityLogEntry &entry, QWidget *parent)
     row->setSpacing(12);
 
     auto *icon = new QLabel(QString(activityKindIcon(entry.kind)), this);
+    icon->setTextFormat(Qt::PlainText);
     icon->setObjectName(QStringLiteral("activityIcon"));
     icon->setProperty("kind", kindKey(entry.kind));
     icon->setFixedSize(iconCircle, iconCircle);
@@ -77,9 +78,11 @@ ActivityLogTile::ActivityLogTile(const ActivityLogEntry &entry, QWidget *parent)
     QLabel *value = nullptr;
     if (entry.amount) {
         value = new QLabel(amountText(*entry.amount), this);
+        value->setTextFormat(Qt::PlainText);
         value->setProperty("tone", *entry.amount > 0 ? "debt" : "paid");
     } else if (entry.valueLabel) {
         value = new QLabel(*entry.valueLabel, this);
+        value->setTextFormat(Qt::PlainText);
         value->setProperty("tone", entry.kind == ActivityKind::orderCancelled ? "cancelled" : "value");
     }
     if (value) {
@@ -89,6 +92,7 @@ ActivityLogTile::ActivityLogTile(const ActivityLogEntry &entry, QWidget *parent)
         side->addWidget(value, 0, Qt::AlignTrailing);
     }
     auto *time = new QLabel(timeText(entry.at), this);
+    time->setTextFormat(Qt::PlainText);
     time->setObjectName(QStringLiteral("activityTime"));
     side->addWidget(time, 0, Qt::AlignTrailing);
     side->addStretch();

@@ -23,6 +23,7 @@ constexpr int titleGap = 16; // between the title and the slots beside it
 BackHeader::BackHeader(const QString &title, const QList<QWidget *> &actions, QWidget *parent)
     : QFrame(parent), m_back(new QToolButton(this)), m_title(new QLabel(title, this)), m_actions(actions)
 {
+    m_title->setTextFormat(Qt::PlainText);
     setProperty("variant", "appBar");
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(barHeight);

@@ -48,6 +48,7 @@ BarChartCard::BarChartCard(const QString &title, const QColor &color, Style styl
 void BarChartCard::buildTitleRow(const QString &title)
 {
     m_title = new QLabel(title);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("barChartTitle"));
     AppStyle::setText(m_title, TextSize::label, TextWeight::bold, TextTone::ink);
     m_titleRow = new QHBoxLayout;
@@ -77,6 +78,7 @@ void BarChartCard::buildBody()
     m_view->setFixedHeight(m_style.height);
 
     auto *dash = new QLabel(QStringLiteral("—"));
+    dash->setTextFormat(Qt::PlainText);
     dash->setObjectName(QStringLiteral("barChartDash"));
     dash->setAlignment(Qt::AlignCenter);
     AppStyle::setText(dash, TextSize::heading, TextTone::inkFaint);

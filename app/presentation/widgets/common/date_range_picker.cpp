@@ -24,6 +24,7 @@ QString css(const QColor &color)
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("rangeCaption"));
     return label;
 }
@@ -53,6 +54,7 @@ DateRangePicker::DateRangePicker(const QDate &first, const QDate &last,
     layout->setContentsMargins(20, 18, 20, 14);
     layout->setSpacing(6);
     auto *title = new QLabel(Texts::selectRange(l10n), this);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("rangeTitle"));
     layout->addWidget(title);
 

@@ -11,6 +11,7 @@
 DialogCard::DialogCard(const QString &title, QWidget *parent)
     : QFrame(parent), m_content(new QVBoxLayout), m_actions(new QHBoxLayout), m_title(new QLabel(title, this))
 {
+    m_title->setTextFormat(Qt::PlainText);
     setProperty("variant", "dialog");
     setAttribute(Qt::WA_StyledBackground);
     auto *layout = new QVBoxLayout(this);

@@ -10,6 +10,7 @@
 #include "kit/overlay.h"
 
 #include "korvani/platform.h"
+#include "presentation/widgets/common/plain_tool_tip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +24,7 @@ QCoro::Task<> showExportSaved(QString path, const QWidget *context)
     auto *card = new DialogCard(Texts::exportSavedTitle(l10n));
     card->setObjectName(QStringLiteral("exportSavedDialog"));
     auto *where = new QLabel(Texts::exportSavedIn(l10n));
+    where->setTextFormat(Qt::PlainText);
     where->setWordWrap(true);
     card->addContent(where);
     // The path as the system writes it, left to right in both languages; it may break after any
@@ -31,9 +33,10 @@ QCoro::Task<> showExportSaved(QString path, const QWidget *context)
     QString breakable = shown;
     breakable.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
     auto *file = new QLabel(QChar(0x2066) + breakable + QChar(0x2069));
+    file->setTextFormat(Qt::PlainText);
     file->setObjectName(QStringLiteral("exportSavedPath"));
     file->setAccessibleName(shown);
-    file->setToolTip(shown);
+    file->setToolTip(plainToolTip(shown));
     file->setWordWrap(true);
     AppStyle::setText(file, TextSize::label, TextWeight::bold, TextTone::ink);
     card->addContent(file);

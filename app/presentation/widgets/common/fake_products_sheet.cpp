@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "l10n/texts_shared.h"
 #include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/plain_tool_tip.h"
 
 #include "kit/overlay.h"
 
@@ -50,6 +51,7 @@ FakeProductsSheet::FakeProductsSheet(QList<ProductModel> products, QString langu
     layout->setContentsMargins(16, 18, 16, 16);
     layout->setSpacing(0);
     auto *title = new QLabel(Texts::chooseFakeProducts.pick(m_arabic), this);
+    title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     AppStyle::setText(title, TextSize::lead, TextWeight::bold, TextTone::ink);
     layout->addWidget(title);
@@ -68,7 +70,7 @@ FakeProductsSheet::FakeProductsSheet(QList<ProductModel> products, QString langu
         auto *row = new ProductRow(list);
         // One line, cut with an ellipsis.
         row->setText(row->fontMetrics().elidedText(name, Qt::ElideRight, 400));
-        row->setToolTip(name);
+        row->setToolTip(plainToolTip(name));
         row->setMinimumHeight(36);
         connect(row, &QCheckBox::toggled, this, [this, i](bool on) { toggled(i, on); });
         rows->addWidget(row);

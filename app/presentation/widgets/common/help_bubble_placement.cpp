@@ -57,7 +57,9 @@ QRect labelTextRect(const QLabel *label)
     const int margin = label->margin();
     const QRect box = label->contentsRect().adjusted(margin, margin, -margin, -margin);
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    const bool rich = Qt::mightBeRichText(label->text());
+    // A plain label shows its tags as letters: only a rich one's are taken out.
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     const QString plain = rich ? QString(label->text()).remove(tag) : label->text();
     // As QLabel draws it: a plain text is aligned by its own direction.
     const Qt::LayoutDirection direction =

@@ -152,6 +152,7 @@ HelpSheet::HelpSheet(const QString &title, const QString &body, const QString &l
     header->setSpacing(kTitleGap);
     m_badge = new Badge(this);
     m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setFont(AppTheme::titleMedium().font());
     QPalette titlePalette = m_title->palette();

@@ -30,11 +30,13 @@ ImageStateView::ImageStateView(Kind kind, QWidget *parent) : QWidget(parent), m_
     }
     setObjectName(QStringLiteral("imageBroken"));
     m_icon = new QLabel(this);
+    m_icon->setTextFormat(Qt::PlainText);
     m_icon->setObjectName(QStringLiteral("imageBrokenIcon"));
     m_icon->setProperty("glyph", int(MaterialIcon::brokenImage));
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setStyleSheet(QStringLiteral("background: transparent;"));
     m_text = new QLabel(this);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("imageBrokenText"));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);

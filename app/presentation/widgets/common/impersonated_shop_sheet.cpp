@@ -8,6 +8,7 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/plain_tool_tip.h"
 
 #include "kit/overlay.h"
 
@@ -60,11 +61,13 @@ ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *p
 void ImpersonatedShopSheet::buildHeader(QVBoxLayout *layout)
 {
     auto *title = new QLabel(Texts::whichShopIsImpersonated.pick(m_arabic), this);
+    title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     AppStyle::setText(title, TextSize::lead, TextWeight::bold, TextTone::ink);
     layout->addWidget(title);
     layout->addSpacing(6);
     auto *hint = new QLabel(Texts::impersonatedShopHint.pick(m_arabic), this);
+    hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     AppStyle::setText(hint, TextSize::note, TextTone::inkMuted);
     layout->addWidget(hint);
@@ -97,17 +100,19 @@ QPushButton *ImpersonatedShopSheet::buildShopRow(int index, QWidget *list)
     auto *row = new QPushButton(list);
     row->setProperty("shopRow", true);
     row->setCursor(Qt::PointingHandCursor);
-    row->setToolTip(m_shops.at(index).name);
+    row->setToolTip(plainToolTip(m_shops.at(index).name));
     // The mark at the start edge and the name after it, in either direction.
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(4, 0, 4, 0);
     line->setSpacing(10);
     auto *mark = new QLabel(row);
+    mark->setTextFormat(Qt::PlainText);
     mark->setObjectName(u"shopRowMark"_s);
     mark->setFixedSize(22, 22);
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(mark);
     auto *name = new QLabel(row->fontMetrics().elidedText(m_shops.at(index).name, Qt::ElideRight, 380), row);
+    name->setTextFormat(Qt::PlainText);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     AppStyle::setText(name, TextSize::body, TextTone::ink);
     line->addWidget(name, 1);

@@ -47,6 +47,8 @@ void repolish(QWidget *widget)
 KvTextField::KvTextField(const QString &label, const Options &options, QWidget *parent)
     : QWidget(parent), m_options(options), m_label(new QLabel(label, this)), m_error(new QLabel(this))
 {
+    m_label->setTextFormat(Qt::PlainText);
+    m_error->setTextFormat(Qt::PlainText);
     // A phone number reads left to right in both languages: country code, then the digits.
     if (m_options.keyboardType == KeyboardType::phone && !m_options.textDirection)
         m_options.textDirection = Qt::LeftToRight;
@@ -84,6 +86,7 @@ KvTextField::KvTextField(const QString &label, const Options &options, QWidget *
                 [this](const QString &text) { userEdited(text, m_line->cursorPosition()); });
         if (!m_options.prefix.isEmpty()) {
             m_prefix = new QLabel(m_options.prefix, m_line);
+            m_prefix->setTextFormat(Qt::PlainText);
             m_prefix->setObjectName(QStringLiteral("kvFieldPrefix"));
             m_prefix->setStyleSheet(QStringLiteral("background: transparent; padding: 0;"));
             m_prefix->setAttribute(Qt::WA_TransparentForMouseEvents);

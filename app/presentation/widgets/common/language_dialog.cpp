@@ -55,6 +55,7 @@ QPushButton *LanguageDialog::addLine(const QString &code, const QString &label, 
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
     auto *text = new QLabel(label, line);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("languageLabel"));
     // The start of the line in either direction (Qt mirrors AlignLeft right to left).
     text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -63,6 +64,7 @@ QPushButton *LanguageDialog::addLine(const QString &code, const QString &label, 
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(text, 1);
     auto *check = new QLabel(line);
+    check->setTextFormat(Qt::PlainText);
     check->setObjectName(QStringLiteral("languageCheck"));
     check->setPixmap(MaterialIcon::pixmap(MaterialIcon::check, kLanguageCheckSize, AppTheme::accentStrong()));
     check->setFixedSize(kLanguageCheckSize, kLanguageCheckSize);

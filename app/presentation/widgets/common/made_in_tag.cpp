@@ -66,6 +66,7 @@ const std::optional<QUrl> &creditAddress()
 MadeInTag::MadeInTag(QWidget *parent)
     : QWidget(parent), m_credit(new QPushButton(AppConfig::creditText(), this)), m_version(new QLabel(this))
 {
+    m_version->setTextFormat(Qt::PlainText);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -88,6 +88,7 @@ QPixmap pixmap(char16_t glyph, int size, const QColor &color, qreal devicePixelR
 QLabel *label(char16_t glyph, int size, const QColor &color, bool mirrored)
 {
     auto *sign = new QLabel;
+    sign->setTextFormat(Qt::PlainText);
     sign->setPixmap(pixmap(glyph, size, color, 2.0, mirrored));
     sign->setFixedSize(size, size);
     sign->setProperty("glyph", int(glyph));

@@ -19,6 +19,7 @@ QCoro::Task<std::optional<QString>> askOwnerPin(const QWidget *context)
     card->setObjectName(QStringLiteral("ownerPinDialog"));
 
     auto *explanation = new QLabel(Texts::enterOwnerCode(l10n));
+    explanation->setTextFormat(Qt::PlainText);
     explanation->setProperty("textStyle", "bodySmall");
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setWordWrap(true);

@@ -25,6 +25,7 @@ ProductThumb::ProductThumb(const std::optional<QString> &photoUrl, double size, 
         QStringLiteral("#productThumb { background: %1; border: 1px solid %2; border-radius: 12px; }")
             .arg(AppTheme::white().name(), AppTheme::outline().name()));
     m_icon = new QLabel(this);
+    m_icon->setTextFormat(Qt::PlainText);
     m_icon->setObjectName(QStringLiteral("productThumbIcon"));
     m_icon->setGeometry(0, 0, side, side);
     m_icon->setAlignment(Qt::AlignCenter);

@@ -63,6 +63,7 @@ ReadFailureNote::ReadFailureNote(const QString &text, QWidget *parent) : QFrame(
     row->setSpacing(10);
     row->addWidget(MaterialIcon::label(kErrorOutline, 20, AppTheme::error()), 0, Qt::AlignVCenter);
     m_text = new QLabel(text);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("readFailureText"));
     m_text->setWordWrap(true);
     AppStyle::setText(m_text, TextSize::note, TextWeight::medium, TextTone::error);

@@ -12,6 +12,7 @@ SectionTitle::SectionTitle(const QString &text, const QString &helpTopic, TextSi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     m_label = new QLabel(text, this);
+    m_label->setTextFormat(Qt::PlainText);
     AppStyle::setText(m_label, size, TextWeight::bold, TextTone::ink);
     layout->addWidget(m_label);
     if (!helpTopic.isEmpty())

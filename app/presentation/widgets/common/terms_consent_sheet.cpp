@@ -131,6 +131,7 @@ void TermsConsentSheet::buildIntro(QWidget *card, QVBoxLayout *layout)
     layout->addSpacing(12);
 
     auto *title = new QLabel(Texts::termsAcceptance(), card);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("termsTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
@@ -140,8 +141,9 @@ void TermsConsentSheet::buildIntro(QWidget *card, QVBoxLayout *layout)
     const QString explanation = Texts::termsAcceptanceExplanation();
     auto *text = new QLabel(card);
     text->setObjectName(QStringLiteral("termsText"));
+    // The app's own markup around an escaped catalogue text: lines 1.6 times the font size apart
+    // (13 px), whatever the font's own spacing.
     text->setTextFormat(Qt::RichText);
-    // Lines 1.6 times the font size apart (13 px), whatever the font's own spacing.
     text->setText(
         QStringLiteral("<p align=\"center\" style=\"line-height: 21px; -qt-line-height-type: fixed\">"
                        "%1</p>")
@@ -195,6 +197,7 @@ QPushButton *TermsConsentSheet::linkRow(char16_t icon, const QString &label, con
     sign->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(sign);
     auto *text = new QLabel(label, row);
+    text->setTextFormat(Qt::PlainText);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(text, 1);
     QLabel *opens = MaterialIcon::label(MaterialIcon::openInNew, 18, green);

@@ -27,6 +27,7 @@ UserAvatar::UserAvatar(const QString &photoUrl, int size, char16_t fallbackIcon,
     const int spinner = std::clamp(size * 2 / 5, 12, 24);
     m_image->setPlaceholder(new ProgressSpinner(spinner, 1.5, AppTheme::accentStrong()));
     auto *failed = new QLabel;
+    failed->setTextFormat(Qt::PlainText);
     failed->setPixmap(
         MaterialIcon::pixmap(fallbackIcon, std::min(iconDefaultSize, inner), AppTheme::inkFaint()));
     failed->setObjectName(QStringLiteral("avatarFallback"));
