@@ -16,6 +16,7 @@
 #include "presentation/screens/shop/clients_app_card.h"
 #include "presentation/screens/shop/clients_request_tile.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
+#include "presentation/widgets/common/plain_tool_tip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -113,7 +115,7 @@ protected:
         QImage tall(20, 600, QImage::Format_RGB32);
         tall.fill(Qt::red);
         ASSERT_TRUE(tall.save(dir.filePath(QStringLiteral("tall.png"))));
-        // The name the customer chose, with a picture that shows when drawn.
+        // A customer's name that names a picture, one that shows when drawn.
         picture = QStringLiteral("<img src=\"%1\">").arg(dir.filePath(QStringLiteral("tall.png")));
     }
 
@@ -176,6 +178,26 @@ TEST_F(PlainTextTest, MarkupCostsWhatPlainLettersCostAndTheEventLoopAnswers)
         QTimer::singleShot(0, qApp, [&] { answered = true; });
         ASSERT_TRUE(testsupport::waitFor([&] { return answered; }, 1000));
         EXPECT_LT(answer.elapsed(), 100);
+    }
+}
+
+// A tooltip guesses its format as a label does: a text that would be read as markup is escaped, one
+// that would not is left as written, so the app's own tooltips read as before.
+TEST_F(PlainTextTest, ATooltipShowsWhatPeopleWroteAsWritten)
+{
+    for (const QString &text : {picture, nestedTables(kLevels), QStringLiteral("<b>gras</b> & co")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QString tip = plainToolTip(text);
+        ASSERT_TRUE(Qt::mightBeRichText(tip));
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_EQ(shown.toPlainText().trimmed(), text);
+        EXPECT_FALSE(tip.contains(QStringLiteral("<img"))) << "nothing of it is a tag";
+    }
+    for (const QString &text : {QStringLiteral("Bonjour, vous avez du lait ?"), QStringLiteral("a < b & c"),
+                                QStringLiteral("طباعة الفاتورة")}) {
+        EXPECT_EQ(plainToolTip(text), text);
+        EXPECT_FALSE(Qt::mightBeRichText(plainToolTip(text)));
     }
 }
 

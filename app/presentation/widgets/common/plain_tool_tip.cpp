@@ -4,8 +4,9 @@
 
 QString plainToolTip(const QString &text)
 {
-    if (text.isEmpty())
+    // A tooltip reads its text as markup only when Qt guesses it is: one that would not be stays
+    // as it is, one that would is escaped and wrapped as markup of the app's own.
+    if (!Qt::mightBeRichText(text))
         return text;
-    // Escaped and wrapped: read as markup of the app's own, never as the text's.
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
