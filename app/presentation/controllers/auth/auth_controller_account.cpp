@@ -8,6 +8,7 @@
 #include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
 #include "presentation/controllers/auth/lock_service.h"
+#include "presentation/controllers/session/session.h"
 
 #include "kit/guard.h"
 #include "kit/router.h"
